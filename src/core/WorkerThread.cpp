@@ -1,0 +1,110 @@
+#include "core/WorkerThread.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+struct WorkerThread::List {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<WorkerThread>> threads; ///< Oldest first.
+    std::vector<std::function<void()>> exitTasks;
+    bool hooked = false; ///< Whether the application object will call `endAll`.
+    bool ending = false; ///< `endAll` is waiting for threads, so none may be deleted.
+
+    void hookIntoExit()
+    {
+        // The second hook is for a host that calls exit() or never destroys its application object.
+        [[maybe_unused]] static const int hookedOnce = std::atexit(endAll);
+        if (!std::exchange(hooked, true))
+            qAddPostRoutine(endAll);
+    }
+
+    void deleteVacatedThreads()
+    {
+        if (!ending)
+            std::erase_if(threads,
+                          [](auto& thread) { return thread->m_state == State::Vacated && thread->wait(0); });
+    }
+};
+
+WorkerThread::List& WorkerThread::list()
+{
+    static auto* const list = new List;
+    return *list;
+}
+
+WorkerThread& WorkerThread::launch(const char* name)
+{
+    auto thread = std::make_unique<WorkerThread>();
+    thread->setObjectName(name);
+    thread->moveToThread(nullptr); // The launching thread may end long before this object is deleted.
+    thread->start();
+
+    const std::lock_guard lock(list().mutex);
+    list().hookIntoExit();
+    list().deleteVacatedThreads();
+    return *list().threads.emplace_back(std::move(thread));
+}
+
+void WorkerThread::atExit(std::function<void()> task)
+{
+    const std::lock_guard lock(list().mutex);
+    list().hookIntoExit();
+    list().exitTasks.push_back(std::move(task));
+}
+
+void WorkerThread::endAndDelete(QObject* worker)
+{
+    m_retiredWorker.reset(worker);
+    quit();
+}
+
+void WorkerThread::run()
+{
+    exec();
+    if (m_retiredWorker) {
+        m_retiredWorker.reset();
+        m_state = State::Vacated;
+    }
+}
+
+/// Those that wind down come first: they may still need, and will then stop, the workers that they own.
+WorkerThread* WorkerThread::nextToEnd()
+{
+    const std::lock_guard lock(list().mutex);
+    list().ending = true;
+
+    WorkerThread* oldestAtWork = nullptr;
+    for (const auto& thread : list().threads) {
+        if (thread.get() == currentThread() || thread->wait(0))
+            continue;
+        if (thread->isEnding())
+            return thread.get();
+        if (!oldestAtWork)
+            oldestAtWork = thread.get();
+    }
+    return oldestAtWork;
+}
+
+void WorkerThread::endAll()
+{
+    while (WorkerThread* thread = nextToEnd()) {
+        // A halted worker is not deleted, for its owner may yet call it.
+        if (State working = State::Working; thread->m_state.compare_exchange_strong(working, State::Halted))
+            thread->quit();
+        thread->wait();
+    }
+
+    std::unique_lock lock(list().mutex);
+    list().hooked = false;
+    list().ending = false;
+    list().deleteVacatedThreads();
+    const auto tasks = std::exchange(list().exitTasks, {});
+    lock.unlock();
+
+    for (const auto& task : tasks)
+        task();
+}

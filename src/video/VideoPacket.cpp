@@ -1,0 +1,28 @@
+#include "video/VideoPacket.h"
+
+VideoPacket::VideoPacket()
+    : m_packet(av_packet_alloc())
+{
+    Q_CHECK_PTR(m_packet.get());
+}
+
+VideoPacket::VideoPacket(const AVPacket& packet, int fps)
+    : VideoPacket()
+{
+    m_fps = fps;
+    if (packet.data)
+        av_packet_ref(m_packet.get(), &packet);
+}
+
+VideoPacket::VideoPacket(const VideoPacket& other)
+    : VideoPacket(*other.m_packet, other.m_fps)
+{
+}
+
+VideoPacket& VideoPacket::operator=(const VideoPacket& other)
+{
+    VideoPacket copy(other);
+    m_packet.swap(copy.m_packet);
+    m_fps = copy.m_fps;
+    return *this;
+}

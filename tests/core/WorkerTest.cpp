@@ -1,0 +1,114 @@
+#include "core/Worker.h"
+#include "core/NewestOnly.h"
+
+#include "support/Process.h"
+#include "support/Wait.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <future>
+
+namespace {
+
+std::atomic<int> alive = 0;
+
+class Stage : public Worker {
+public:
+    explicit Stage(WorkerPtr<Stage> next = nullptr)
+        : Worker("Stage")
+        , m_next(std::move(next))
+    {
+        ++alive;
+    }
+
+    ~Stage() override
+    {
+        EXPECT_EQ(QThread::currentThread(), thread());
+        --alive;
+    }
+
+    using Worker::post;
+
+private:
+    WorkerPtr<Stage> m_next;
+};
+
+} // namespace
+
+TEST(Worker, StopsWithoutBlockingAndFinishesWhatWasQueued)
+{
+    std::promise<void> gate;
+    std::atomic<bool> ranLast = false;
+
+    auto stage = makeWorker<Stage>();
+    stage->post([opened = gate.get_future().share()] { opened.wait(); });
+    stage->post([&ranLast, self = stage.get()] { ranLast = self->isStopping(); });
+    stage.reset();
+
+    EXPECT_EQ(alive, 1);
+    gate.set_value();
+    ASSERT_TRUE(waitUntil([] { return alive == 0; }));
+    EXPECT_TRUE(ranLast);
+}
+
+TEST(Worker, LeavesNothingBehindWhenStoppedStraightAway)
+{
+    const int threads = threadCount();
+    const int descriptors = fileDescriptorCount();
+
+    for (int i = 0; i < 200; ++i)
+        makeWorker<Stage>(makeWorker<Stage>());
+
+    EXPECT_TRUE(waitUntil(
+        [&] { return alive == 0 && threadCount() == threads && fileDescriptorCount() == descriptors; }));
+}
+
+TEST(Worker, TheProcessWaitsForThoseWindingDownAndHaltsTheRest)
+{
+    const auto exitUnderWorkers = [] {
+        static std::atomic<bool> halted = false;
+        std::atexit([] { std::_Exit(alive == 1 && halted ? 0 : 1); });
+
+        auto slow = makeWorker<Stage>();
+        slow->post([] { QThread::msleep(200); });
+        makeWorker<Stage>(std::move(slow));
+
+        std::promise<void> running;
+        Stage* const forgotten = makeWorker<Stage>().release();
+        forgotten->post([&running, forgotten] {
+            running.set_value();
+            while (!forgotten->isStopping())
+                QThread::msleep(1);
+            halted = true;
+        });
+        running.get_future().wait();
+        std::exit(2);
+    };
+    EXPECT_EXIT(exitUnderWorkers(), testing::ExitedWithCode(0), "");
+}
+
+TEST(NewestOnly, SkipsWhatQueuedUpWhileItWasBusy)
+{
+    QObject owner;
+    std::vector<int> handled;
+    std::function<void(int)> arrive;
+    NewestOnly<int> input(owner, [&](int value) {
+        handled.push_back(value);
+        if (value == 1) {
+            for (const int late : {2, 3, 4})
+                arrive(late);
+        }
+    });
+    arrive = [&](int value) {
+        QMetaObject::invokeMethod(
+            &owner, [&input, value] { input.offer(value); }, Qt::QueuedConnection);
+    };
+
+    arrive(1);
+    ASSERT_TRUE(waitUntil([&] { return handled.size() >= 2; }));
+    EXPECT_THAT(handled, testing::ElementsAre(1, 4));
+}

@@ -1,0 +1,36 @@
+#include "support/LogCapture.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex mutex;
+QStringList captured;
+QtMessageHandler previousHandler = nullptr;
+
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& line)
+{
+    const std::lock_guard lock(mutex);
+    captured.append(line);
+    previousHandler(type, context, line);
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    const std::lock_guard lock(mutex);
+    captured.clear();
+    previousHandler = qInstallMessageHandler(capture);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList LogCapture::lines() const
+{
+    const std::lock_guard lock(mutex);
+    return captured;
+}

@@ -1,0 +1,32 @@
+#include "support/Sandbox.h"
+
+#include <QApplication>
+
+#include <gmock/gmock.h>
+
+#include <cstdio>
+
+namespace {
+
+/// Qt only warns of an object that is misused across threads. Here that fails the test.
+void logAndFailOnMisuse(QtMsgType, const QMessageLogContext&, const QString& line)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    for (const char* prefix : {"QObject:", "QThread:", "QMetaObject:", "QBasicTimer:", "QSocketNotifier:"}) {
+        if (line.startsWith(prefix))
+            ADD_FAILURE() << qPrintable(line);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    leaveTheDesktopAlone();
+    testing::InitGoogleMock(&argc, argv);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    qInstallMessageHandler(logAndFailOnMisuse);
+
+    const QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
