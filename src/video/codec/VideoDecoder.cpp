@@ -1,0 +1,101 @@
+#include "video/codec/VideoDecoder.h"
+
+#include <QDebug>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace {
+
+/// Two 4K screens side by side still fit.
+constexpr int64_t kMaxH264Pixels = 4096 * 4096;
+constexpr int64_t kMaxH264PictureStoreBytes = 256 << 20;
+
+int getBufferWithinBudget(AVCodecContext* context, AVFrame* frame, int flags)
+{
+    const int64_t pictureBytes =
+        av_image_get_buffer_size(static_cast<AVPixelFormat>(frame->format), frame->width, frame->height, 1);
+    const int picturesKept = context->refs + context->has_b_frames + 1;
+    if (pictureBytes * picturesKept > kMaxH264PictureStoreBytes)
+        return AVERROR(ENOMEM);
+    return avcodec_default_get_buffer2(context, frame, flags);
+}
+
+/// H.264 comes from remote peers, and a header of a few bytes can describe gigabytes of pictures.
+void limitMemory(AVCodecContext& context)
+{
+    context.max_pixels = kMaxH264Pixels;
+    context.get_buffer2 = getBufferWithinBudget;
+}
+
+} // namespace
+
+VideoDecoder::VideoDecoder(const AVCodecParameters* parameters)
+    : Worker("VideoDecoder")
+    , m_context(openDecoder(parameters))
+    , m_frame(av_frame_alloc())
+{
+    Q_CHECK_PTR(m_frame.get());
+}
+
+VideoDecoder::~VideoDecoder()
+{
+    qDebug("VideoDecoder::~VideoDecoder()");
+}
+
+void VideoDecoder::process(const VideoPacket& vp)
+{
+    if (!m_context) {
+        qDebug("[VideoDecoder] The CodecContext isn't open.");
+        return;
+    }
+    if (!decode(*vp.packet()))
+        return;
+
+    m_frame->pts = m_frame->best_effort_timestamp;
+    emit decoded(VideoFrame(m_frame.get()));
+    av_frame_unref(m_frame.get());
+}
+
+void VideoDecoder::changeInput(const VideoDecodeCodecContext& vcc)
+{
+    m_context = openDecoder(vcc.codecpar());
+}
+
+ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters)
+{
+    if (!parameters)
+        return nullptr;
+
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (!codec) {
+        qWarning("Codec not found: %d", parameters->codec_id);
+        return nullptr;
+    }
+    ff::CodecContext context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0) {
+        qWarning("Could not allocate video codec context");
+        return nullptr;
+    }
+    if (codec->id == AV_CODEC_ID_H264)
+        limitMemory(*context);
+
+    qDebug("Open decoder context: %s", codec->name);
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+        qWarning("Unsupported codec: %s", codec->name);
+        return nullptr;
+    }
+    if (context->codec_type != AVMEDIA_TYPE_VIDEO) {
+        qWarning("Not a video codec: %s", codec->name);
+        return nullptr;
+    }
+    return context;
+}
+
+bool VideoDecoder::decode(const AVPacket& packet)
+{
+    // FFmpeg takes an empty packet for the end of the stream, and would decode nothing after it.
+    return packet.size > 0 && avcodec_send_packet(m_context.get(), &packet) >= 0 &&
+           avcodec_receive_frame(m_context.get(), m_frame.get()) >= 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Worker.h"
+#include "video/VideoCodecContext.h"
+#include "video/VideoFrame.h"
+#include "video/VideoPacket.h"
+
+/// Decodes every packet, in order, as a stream whose pictures build on each other needs it.
+/// Its slots run on its own thread. It never raises `failed`: a packet that does not decode is dropped.
+class VideoDecoder : public Worker {
+    Q_OBJECT
+
+public:
+    /// Without parameters, packets are dropped until the first `changeInput`.
+    explicit VideoDecoder(const AVCodecParameters* parameters = nullptr);
+    ~VideoDecoder() override;
+
+public slots:
+    virtual void process(const VideoPacket& vp);
+    virtual void changeInput(const VideoDecodeCodecContext& vcc);
+
+signals:
+    void decoded(const VideoFrame& vf);
+
+private:
+    static ff::CodecContext openDecoder(const AVCodecParameters* parameters);
+
+    /// True when a picture came out, into `m_frame`.
+    bool decode(const AVPacket& packet);
+
+    ff::CodecContext m_context;
+    const ff::Frame m_frame;
+};
