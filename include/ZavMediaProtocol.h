@@ -63,4 +63,11 @@ public:
                                 unsigned int len);
     static void feedScreenVideo(uint64_t cid, uint64_t uid, unsigned int msgid, const char* data,
                                 unsigned int len);
+
+    /// The same for a packet of sound, which goes to the open remote player that has these ids, or nowhere.
+    /// A player's ids have 32 bits, and are sign-extended for the comparison.
+    static void feedWebcamAudio(uint64_t cid, uint64_t uid, unsigned int msgid, const char* data,
+                                unsigned int len);
+    static void feedScreenAudio(uint64_t cid, uint64_t uid, unsigned int msgid, const char* data,
+                                unsigned int len);
 };

@@ -1,25 +1,6 @@
 #include "core/ZavMediaManager.h"
 
-#include <QDebug>
-
-#include <utility>
-
-namespace {
-
-bool isValidFeed(const char* function, const char* data, uint len)
-{
-    if (len == 0 || !std::in_range<int>(len)) {
-        qWarning("[ZavMediaManager::%s] invalid length of data: %u", function, len);
-        return false;
-    }
-    if (!data) {
-        qWarning("[ZavMediaManager::%s] data is null", function);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
+#include "core/Feed.h"
 
 ZavMediaManager::ZavMediaManager()
 {
@@ -36,13 +17,13 @@ ZavMediaManager* ZavMediaManager::instance()
 void ZavMediaManager::handleReceivedWebcamVideo(uint64_t cid, uint64_t uid, uint msgid, const char* data,
                                                 uint len)
 {
-    if (isValidFeed("handleReceivedWebcamVideo", data, len))
+    if (isValidFeed("ZavMediaManager::handleReceivedWebcamVideo", data, len))
         emit instance()->webcamVideoDataGot(cid, uid, msgid, upload_data(data, static_cast<int>(len)));
 }
 
 void ZavMediaManager::handleReceivedScreenVideo(uint64_t cid, uint64_t uid, uint msgid, const char* data,
                                                 uint len)
 {
-    if (isValidFeed("handleReceivedScreenVideo", data, len))
+    if (isValidFeed("ZavMediaManager::handleReceivedScreenVideo", data, len))
         emit instance()->screenVideoDataGot(cid, uid, msgid, upload_data(data, static_cast<int>(len)));
 }

@@ -1,5 +1,6 @@
 #include "ZavMediaProtocol.h"
 
+#include "audio/engine/mix/ZavAudioMixer.h"
 #include "core/MediaProtocolCallbacks.h"
 #include "core/ZavMediaManager.h"
 
@@ -73,4 +74,16 @@ void ZavMediaProtocol::feedScreenVideo(uint64_t cid, uint64_t uid, unsigned int 
                                        unsigned int len)
 {
     ZavMediaManager::handleReceivedScreenVideo(cid, uid, msgid, data, len);
+}
+
+void ZavMediaProtocol::feedWebcamAudio(uint64_t cid, uint64_t uid, unsigned int msgid, const char* data,
+                                       unsigned int len)
+{
+    ZavAudioMixer::feed_webcam_audio(cid, uid, msgid, data, len);
+}
+
+void ZavMediaProtocol::feedScreenAudio(uint64_t cid, uint64_t uid, unsigned int msgid, const char* data,
+                                       unsigned int len)
+{
+    ZavAudioMixer::feed_screen_audio(cid, uid, msgid, data, len);
 }

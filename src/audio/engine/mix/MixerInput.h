@@ -2,7 +2,8 @@
 
 #include "audio/devices/SoundFormat.h"
 
-/// A player as the mixer sees it. Called under the mixer's lock.
+/// A player as the mixer sees it. The calls come one at a time, and `remove_player` waits for them.
+/// A signal emitted from one may delete the player: emit last, and with no lock held.
 class MixerInput {
 public:
     /// Fills `chunk` with the next 10 ms. False leaves this player out of the mix. Playout thread.

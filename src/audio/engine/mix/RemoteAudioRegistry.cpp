@@ -1,0 +1,73 @@
+#include "AudioPlayer.h"
+#include "audio/engine/mix/ZavAudioMixer.h"
+#include "core/Feed.h"
+
+#include <QDebug>
+
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace {
+
+/// The player's type, its classroom and its remote user.
+using Key = std::tuple<int, int64_t, int64_t>;
+
+struct Registry {
+    std::mutex mutex;
+    std::map<Key, RemoteAudioReceiver*> players;
+};
+
+Registry& registry()
+{
+    static auto* const registry = new Registry;
+    return *registry;
+}
+
+/// Returns whether there was a player to take the packet.
+bool deliver(const Key& key, uint32_t transportSeq, const char* data, uint32_t len)
+{
+    const std::lock_guard lock(registry().mutex);
+    const auto found = registry().players.find(key);
+    if (found == registry().players.end())
+        return false;
+    found->second->feed_audio_data(transportSeq, {reinterpret_cast<const uint8_t*>(data), len});
+    return true;
+}
+
+} // namespace
+
+void ZavAudioMixer::register_network_player(RemoteAudioReceiver* player, int type, int classRoomID,
+                                            int remoteUserID)
+{
+    if (classRoomID == -1 || remoteUserID == -1) {
+        qWarning() << "ZavAudioMixer::wrong data<< " << classRoomID << ":" << remoteUserID;
+    } else if (type != AUDIO_REMOTE_WEBCAM && type != AUDIO_REMOTE_SCREEN) {
+        qWarning() << "ZavAudioMixer::wrong type << " << type;
+    } else {
+        const std::lock_guard lock(registry().mutex);
+        registry().players[{type, classRoomID, remoteUserID}] = player;
+    }
+}
+
+void ZavAudioMixer::unregister_network_player(RemoteAudioReceiver* player)
+{
+    const std::lock_guard lock(registry().mutex);
+    std::erase_if(registry().players, [player](const auto& entry) { return entry.second == player; });
+}
+
+void ZavAudioMixer::feed_webcam_audio(uint64_t cid, uint64_t uid, uint32_t transportSeq, const char* data,
+                                      uint32_t len)
+{
+    if (!isValidFeed("ZavAudioMixer::feed_webcam_audio", data, len))
+        return;
+    if (!deliver({AUDIO_REMOTE_WEBCAM, cid, uid}, transportSeq, data, len))
+        qInfo() << "not found, UID " << uid;
+}
+
+void ZavAudioMixer::feed_screen_audio(uint64_t cid, uint64_t uid, uint32_t transportSeq, const char* data,
+                                      uint32_t len)
+{
+    if (isValidFeed("ZavAudioMixer::feed_screen_audio", data, len))
+        deliver({AUDIO_REMOTE_SCREEN, cid, uid}, transportSeq, data, len);
+}
