@@ -2,10 +2,13 @@
 
 // As much of the Windows API as the audio devices use, built on SoundSystem and the standard library.
 
+#include "platform/win32/AudioClient.h"
+#include "platform/win32/AudioVolume.h"
 #include "platform/win32/Com.h"
 #include "platform/win32/ComObject.h"
 #include "platform/win32/ComPtr.h"
 #include "platform/win32/Events.h"
+#include "platform/win32/MMDevice.h"
 #include "platform/win32/MediaObject.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/PropertyStore.h"
