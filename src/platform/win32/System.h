@@ -31,8 +31,8 @@ constexpr BYTE VER_LESS_EQUAL = 5;
 constexpr BYTE VER_NT_WORKSTATION = 1;
 
 DWORDLONG VerSetConditionMask(DWORDLONG conditions, DWORD field, BYTE condition);
-/// This layer answers as a workstation of version 10.0. The four numbers compare as one version, under the
-/// condition of the most significant one that is asked for.
+/// This layer answers as a workstation of version 10.0. Of the four numbers, the most significant one that
+/// differs decides.
 BOOL VerifyVersionInfoW(const OSVERSIONINFOEXW* version, DWORD fields, DWORDLONG conditions);
 
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-// What is not valid Unicode becomes the replacement character, so these never fail.
+// What is not valid Unicode is replaced, so these never fail.
 std::string toUtf8(std::wstring_view text);
 std::wstring fromUtf8(std::string_view text);
 
