@@ -3,6 +3,24 @@
 #include <span>
 #include <utility>
 
+DemuxedInput::Context DemuxedInput::open(const char* format, const std::string& url,
+                                         const InputOptions& options, AVIOInterruptCB interrupt)
+{
+    const AVInputFormat* demuxer = format ? av_find_input_format(format) : nullptr;
+    AVFormatContext* context = format && !demuxer ? nullptr : avformat_alloc_context();
+    if (!context)
+        return nullptr;
+    context->flags |= AVFMT_FLAG_NONBLOCK;
+    context->interrupt_callback = interrupt;
+
+    AVDictionary* dictionary = nullptr;
+    for (const auto& [key, value] : options)
+        av_dict_set(&dictionary, key.c_str(), value.c_str(), 0);
+    avformat_open_input(&context, url.c_str(), demuxer, &dictionary); // A failure frees and clears it.
+    av_dict_free(&dictionary);
+    return Context(context);
+}
+
 DemuxedInput::DemuxedInput(Context context)
     : m_context(std::move(context))
 {

@@ -3,11 +3,15 @@
 #include "platform/Handle.h"
 
 #include <chrono>
+#include <map>
 #include <optional>
+#include <string>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
+
+using InputOptions = std::map<std::string, std::string>;
 
 /// An open source of video packets. Belongs to the thread that opened it.
 class VideoInput {
@@ -36,6 +40,10 @@ public:
 class DemuxedInput : public VideoInput {
 public:
     using Context = Handle<AVFormatContext, avformat_close_input>;
+
+    /// Opens `url` without blocking reads, or returns null. With a null `format`, FFmpeg tells it by the bytes.
+    static Context open(const char* format, const std::string& url, const InputOptions& options = {},
+                        AVIOInterruptCB interrupt = {});
 
     /// Takes a context that `avformat_open_input` has opened.
     explicit DemuxedInput(Context context);

@@ -22,6 +22,10 @@ class VideoReader : public Worker {
     Q_OBJECT
 
 public:
+    /// With `AudioSync::On` a packet's time stamp is its time on the clock of the recorded sound, in 1/15 s.
+    /// Otherwise packets are just counted.
+    enum class AudioSync { Off, On };
+
     /// `firstVPktTimeStamp` lies this long before the moment at which the first packet was captured.
     static constexpr int64_t kFirstTimeStampLeadUs = 100'000;
 
@@ -46,10 +50,6 @@ signals:
     void firstVPktTimeStamp(uint64_t timeStamp);
 
 protected:
-    /// With `AudioSync::On` a packet's time stamp is its time on the clock of the recorded sound, in 1/15 s.
-    /// Otherwise packets are just counted.
-    enum class AudioSync { Off, On };
-
     explicit VideoReader(AudioSync audioSync = AudioSync::Off);
 
     /// Null when the input can't be opened.

@@ -18,7 +18,7 @@ class VideoEncoder;
 /// encoder opens once. A packet with the time stamp n shows the screen as it was n/15 s after
 /// `firstVPktTimeStamp` + `VideoReader::kFirstTimeStampLeadUs`. Stamps may leave gaps, at the start too.
 ///
-/// Every operation returns at once and may be called from the owner's thread. Signals come from this
+/// Every operation returns at once and belongs to the owner's thread. Signals come from this
 /// object's own.
 class LiveClassroom : public VideoSource {
     Q_OBJECT
@@ -57,6 +57,9 @@ signals:
     void flushed();
 
 private:
+    LiveClassroom(const QString& source, const QString& resolution, float bitrateX,
+                  WorkerPtr<VideoFilters> filters);
+
     void connectPipeline();
     void connectScreenInput();
     void disconnectScreenInput();

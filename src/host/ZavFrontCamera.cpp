@@ -1,0 +1,22 @@
+#include "ZavFrontCamera.h"
+
+#include "ZavFFmpeg.h"
+#include "video/pipeline/FrontCamera.h"
+
+ZavFrontCamera::ZavFrontCamera(const char* device, int width, int height)
+    : m_pipeline(new FrontCamera(device ? device : "", {width, height}))
+{
+    ZavFFmpeg::registerAll();
+    connect(m_pipeline, &FrontCamera::imageReady, this, &ZavFrontCamera::imageReady);
+    m_pipeline->start();
+}
+
+ZavFrontCamera::~ZavFrontCamera()
+{
+    m_pipeline->stop();
+}
+
+void ZavFrontCamera::changeOutput(int width, int height)
+{
+    m_pipeline->changeOutput(width, height);
+}

@@ -1,0 +1,60 @@
+#include "video/pipeline/VideoSource.h"
+
+#include "video/VideoTypes.h"
+#include "video/capture/VideoReader.h"
+#include "video/codec/CompressedSignalVideoDecoder.h"
+#include "video/filter/VideoFilters.h"
+
+#include <QDebug>
+
+VideoSource::VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoDecoder> decoder,
+                         WorkerPtr<VideoFilters> filters)
+    : Worker("VideoSource", "Quitting...")
+    , m_filters(std::move(filters))
+    , m_decoder(std::move(decoder))
+    , m_reader(std::move(reader))
+{
+    registerVideoTypes();
+    connectPipeline();
+}
+
+VideoSource::VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoFilters> filters)
+    : VideoSource(std::move(reader), makeWorker<CompressedSignalVideoDecoder>(), std::move(filters))
+{
+}
+
+VideoSource::~VideoSource()
+{
+    qDebug("VideoSource::~VideoSource");
+}
+
+void VideoSource::connectPipeline()
+{
+    connect(this, &VideoSource::Start, reader(), &VideoReader::start);
+    connect(this, &VideoSource::Pause, reader(), &VideoReader::pause);
+    connect(this, &VideoSource::Resume, reader(), &VideoReader::resume);
+    connect(this, &VideoSource::ChangeOutput, filters(), &VideoFilters::changeOutput);
+
+    connect(reader(), &VideoReader::ready, m_decoder.get(), &VideoDecoder::changeInput);
+    connect(reader(), &VideoReader::ready, filters(), &VideoFilters::changeInput);
+    connect(reader(), &VideoReader::packetGot, m_decoder.get(), &VideoDecoder::process);
+    connect(m_decoder.get(), &VideoDecoder::decoded, filters(), &VideoFilters::process);
+
+    forwardFailure(reader());
+    forwardFailure(m_decoder.get());
+    forwardFailure(filters());
+}
+
+void VideoSource::forwardFailure(const Worker* stage)
+{
+    connect(stage, &Worker::failed, this, &Worker::failed);
+}
+
+void VideoSource::start()
+{
+    qDebug("[VideoSource] Starting...");
+    emit Start();
+    disconnect(this, &VideoSource::Start, nullptr, nullptr);
+}
+
+void VideoSource::changeOutput(int, int, int, int) { }
