@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sound/SoundMixer.h"
 #include "platform/sound/SoundStream.h"
 
 #include <memory>
@@ -81,6 +82,9 @@ public:
     virtual std::optional<SoundVolume> volume(VolumeOf what, const std::string& endpointId) = 0;
     virtual bool setLevel(VolumeOf what, const std::string& endpointId, float level) = 0;
     virtual bool setMuted(VolumeOf what, const std::string& endpointId, bool isMuted) = 0;
+
+    /// By default one line with the endpoint's volume and mute. Null for an endpoint that is not there.
+    virtual std::shared_ptr<SoundMixer> mixer(SoundFlow flow, const std::string& endpointId);
 
     /// These wait, and give null on any failure. A loopback captures all that a speaker plays, silence too.
     virtual std::unique_ptr<CaptureStream> openCapture(StreamRequest request) = 0;

@@ -2,10 +2,13 @@
 
 #include "ZavDeviceInfo.h"
 #include "audio/devices/AudioDeviceGeneric.h"
+#include "audio/devices/wave/VolumeRange.h"
+#include "audio/devices/wave/WaveDelay.h"
 
 #include <memory>
 
 class AudioMixerManager;
+class CaptureStamper;
 class WaveInRing;
 
 /// A microphone on waveIn. It has no thread of its own: the caller of `Dowork` polls the device every 10 ms
@@ -47,4 +50,23 @@ public:
     int MaxMicrophoneVolume(uint32_t* level);
     int MinMicrophoneVolume(uint32_t* level);
     int MicrophoneVolumeStepSize(uint16_t* steps);
+
+private:
+    void InitMicrophone();
+    /// False, with a warning, for a device that was made without an index.
+    bool hasMixer() const;
+    void captureLoop();
+    void deliverChunk(CaptureStamper& stamper);
+
+    // Fixed at construction.
+    int m_index = -1;
+    QString m_id; ///< Of the device that had `m_index` then; empty when unknown.
+    AudioMixerManager* m_mixerManager = nullptr;
+    VolumeRange m_volumeRange;
+
+    std::atomic<bool> m_isStopping = false; ///< From `Stop` until `Terminate`.
+
+    std::mutex m_captureMutex; ///< Guards what follows. The capture loop holds it for as long as it runs.
+    std::unique_ptr<WaveInRing> m_ring;
+    std::optional<RecordingDelay> m_delay; ///< There while the device records.
 };

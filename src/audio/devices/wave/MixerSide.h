@@ -1,0 +1,58 @@
+#pragma once
+
+#include "audio/devices/wave/MixerSearch.h"
+#include "audio/devices/wave/VolumeRange.h"
+#include "platform/Handle.h"
+
+#include <mutex>
+
+/// The speaker's or the microphone's half of the mixer manager: the lines found on every mixer, and the one
+/// mixer that is open. Any thread. An `int` result is 0 or -1, and only 0 comes with a value.
+class MixerSide {
+public:
+    using Control = std::optional<DWORD> MixerLineState::*;
+
+    struct Kind {
+        const char* direction; ///< For the log, like `device`.
+        const char* device;
+        MixerLineState (*findLine)(const MixerDevice&);
+    };
+
+    /// What `open` does with a mixer on which the search found no line.
+    enum class WithoutLine { Open, MentionAndOpen, Refuse };
+
+    explicit MixerSide(const Kind& kind);
+
+    /// Searches every mixer. Succeeds when any of them has a line.
+    int enumerate();
+
+    /// Closes the open mixer first. A mixer that can't be opened is no failure here, but is for every
+    /// control.
+    int open(UINT number, WithoutLine withoutLine);
+    void close();
+    /// Also drops what the search found on that mixer. Fails when none is open.
+    int closeAndForget();
+    bool isOpen() const;
+
+    int isAvailable(Control control, bool* available) const;
+    int setSwitch(Control control, bool on) const;
+    int getSwitch(Control control, bool* on) const;
+
+    int setLevel(uint32_t level) const;
+    int getLevel(uint32_t* level) const;
+    std::optional<VolumeRange> volumeRange() const;
+
+private:
+    // With `m_mutex` held.
+    bool requireOpen() const;
+    std::optional<DWORD> require(Control control) const;
+    MixerDevice device() const { return {m_handle.get(), m_number}; }
+
+    const Kind m_kind;
+
+    mutable std::mutex m_mutex;           ///< Guards all that follows.
+    std::vector<MixerLineState> m_states; ///< By mixer number, as of the last search.
+    Handle<std::remove_pointer_t<HMIXER>, mixerClose> m_handle;
+    UINT m_number = 0;      ///< Of the open mixer, when it was opened.
+    MixerLineState m_state; ///< Of the open mixer: a copy, since a later search may number the mixers anew.
+};
