@@ -1,6 +1,8 @@
 #include "platform/win32/Com.h"
 
+#include "platform/win32/MMDevice.h"
 #include "platform/win32/PropertyStore.h"
+#include "platform/win32/wasapi/Wasapi.h"
 
 #include <algorithm>
 #include <new>
@@ -13,7 +15,9 @@ struct ComClass {
     HRESULT (*create)(REFIID iid, void** object);
 };
 
-const std::vector<ComClass> kClasses = {};
+const std::vector<ComClass> kClasses = {
+    {CLSID_MMDeviceEnumerator, wasapi::createDeviceEnumerator},
+};
 
 thread_local int apartmentDepth = 0;
 

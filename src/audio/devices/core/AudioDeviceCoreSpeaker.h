@@ -3,6 +3,7 @@
 #include "audio/devices/AudioSpeakerDevicGeneric.h"
 #include "platform/win32.h"
 
+#include <atomic>
 #include <memory>
 
 class RenderStream;
@@ -45,6 +46,8 @@ public:
 
 private:
     static QString _GetDeviceName(IMMDevice& endpoint);
+    /// Null, once logged, on a failure.
+    static ComPtr<ISimpleAudioVolume> openSessionVolume(IMMDevice& endpoint);
 
     /// Logs under the name of `operation` why it is not.
     bool isReadyToOpen(const char* operation) const;
@@ -57,4 +60,8 @@ private:
     ComPtr<IMMDevice> m_deviceOut;
     ComPtr<ISimpleAudioVolume> m_sessionVolume;
     std::unique_ptr<RenderStream> m_stream;
+
+    // The playout loop keeps asking while there is no speaker, which is worth one line and not a flood.
+    bool m_hasReportedStall = false;
+    std::atomic<bool> m_hasReportedAbsence = false;
 };

@@ -2,7 +2,9 @@
 
 #include "ZavDeviceInfo.h"
 #include "audio/devices/AudioDeviceGeneric.h"
+#include "audio/devices/core/ChunkCutter.h"
 #include "audio/devices/core/IgnoredAudioEvents.h"
+#include "audio/devices/core/MediaBufferImpl.h"
 
 /// A microphone through Core Audio: WASAPI in the best format that the endpoint takes, or the voice-capture
 /// DSP, which gives 16000 Hz mono without the echo of the default speaker.
@@ -53,10 +55,13 @@ protected:
     /// What either kind of stream may fall behind by before it loses sound.
     static constexpr REFERENCE_TIME kBufferDuration = 10'000'000;
 
-    /// Makes `endpoint` the device's own, and gives it an audio client that is not yet initialised.
-    bool activateAudioClient(const ComPtr<IMMDevice>& endpoint);
-    std::optional<UINT32> readBufferSize();
-    bool openCaptureClient();
+    // The steps of opening a stream. Each logs its failure.
+    static ComPtr<IAudioClient> activateAudioClient(IMMDevice& endpoint);
+    static std::optional<UINT32> readBufferSize(IAudioClient& client);
+    /// Makes the stream of an initialised client the device's own.
+    bool adoptStream(const ComPtr<IAudioClient>& client);
+
+    void setEndpoint(ComPtr<IMMDevice> endpoint);
 
     /// True as soon as the device has been stopped.
     bool waitForShutdown(DWORD timeoutMs) const;
@@ -65,8 +70,7 @@ protected:
     /// Held by `Initialize`, `Start` and the loop, so that `Terminate` waits for whichever is under way and
     /// for nothing that never began.
     std::mutex m_captureMutex;
-    ComPtr<IAudioClient> m_audioClient;          ///< Written under both mutexes.
-    ComPtr<IAudioCaptureClient> m_captureClient; ///< Guarded by `m_captureMutex`.
+    ComPtr<IAudioCaptureClient> m_captureClient; ///< Null until initialised. Guarded by `m_captureMutex`.
 
 private:
     static void _LogComError(HRESULT result);
@@ -90,8 +94,11 @@ private:
 
     // Capture through WASAPI.
     bool InitializeAudioEngine();
-    bool checkBuffering();
+    bool checkBuffering(IAudioClient& client);
+    void setStream(ComPtr<IAudioClient> audioClient, ComPtr<IAudioCaptureClient> captureClient);
     void DoCaptureThread();
+    /// False when no packet waits.
+    bool readPacket(ChunkCutter<int16_t>& cutter);
 
     // Capture through the voice-capture DSP.
     static int setPropertyBool(IPropertyStore& properties, REFPROPERTYKEY key, VARIANT_BOOL value);
@@ -101,6 +108,7 @@ private:
     int SetBuildInAecProperties();
     int pairBuildInAec(IPropertyStore& properties);
     void DoBuildInCaptureThread();
+    /// False when the DSP has failed.
     bool drainBuildInAec();
 
     /// Stays set, so that a `Stop` is not lost on a loop that has yet to begin.
@@ -109,7 +117,8 @@ private:
 
     /// Never held for long: lets `Stop` and the volume operations read the endpoint and its audio client.
     std::mutex m_endpointMutex;
-    ComPtr<IMMDevice> m_endpoint; ///< Written under both mutexes.
+    ComPtr<IMMDevice> m_endpoint;       ///< Written under both mutexes.
+    ComPtr<IAudioClient> m_audioClient; ///< Null until initialised. Written under both mutexes.
 
     // Set by the constructor.
     int m_currentCaptureIndex = -1;
@@ -118,5 +127,5 @@ private:
 
     // Set by `Initialize`.
     ComPtr<IMMDeviceEnumerator> m_deviceEnumerator;
-    ComPtr<IMediaBuffer> m_dmoBuffer;
+    ComPtr<MediaBufferImpl> m_dmoBuffer;
 };

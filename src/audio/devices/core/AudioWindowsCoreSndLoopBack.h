@@ -5,6 +5,7 @@
 #include <thread>
 
 class LoopbackConverter;
+struct CapturePacket;
 
 /// Captures all that the default speaker plays, silence too, as 44100 Hz mono.
 ///
@@ -28,20 +29,18 @@ public:
     void Terminate() override;
 
 private:
-    struct Packet;
-
-    bool openDefaultSpeaker();
-    int openLoopback(const WAVEFORMATEX& mixFormat);
-    bool isSupported(const WAVEFORMATEX& mixFormat);
+    ComPtr<IAudioClient> openDefaultSpeaker();
+    int openLoopback(const ComPtr<IAudioClient>& client, const WAVEFORMATEX& mixFormat);
 
     void threadProc();
     /// False when the device is not initialised.
     bool captureLoop();
     /// Handles the next packet, or waits a while for one. False when the stream has failed.
     bool poll();
+    bool readPacket();
     void checkFlags(DWORD flags) const;
-    void markStart(const Packet& packet);
-    void handOn(std::span<const int16_t> chunk, const Packet& packet, int backlogMs);
+    void markStart(const CapturePacket& packet);
+    void handOn(std::span<const int16_t> chunk, const CapturePacket& packet, int backlogMs);
 
     std::thread m_thread; ///< Guarded by `m_threadMutex`.
     std::mutex m_threadMutex;
