@@ -51,7 +51,8 @@ public:
 
     /// True, for good, once the endpoint or the server has gone.
     virtual bool isLost() const = 0;
-    /// What the device adds to the queue's delay, as last measured.
+    /// What the device adds to the queue's delay, as last measured. For a loopback: how long after it has
+    /// been mixed the sound is heard.
     virtual int64_t latencyUs() const = 0;
 };
 

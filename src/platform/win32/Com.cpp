@@ -1,12 +1,13 @@
 #include "platform/win32/Com.h"
 
 #include "platform/win32/MMDevice.h"
+#include "platform/win32/MediaObject.h"
 #include "platform/win32/PropertyStore.h"
+#include "platform/win32/dsp/VoiceCaptureDsp.h"
 #include "platform/win32/wasapi/Wasapi.h"
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -15,7 +16,8 @@ struct ComClass {
     HRESULT (*create)(REFIID iid, void** object);
 };
 
-const std::vector<ComClass> kClasses = {
+constexpr ComClass kClasses[] = {
+    {CLSID_CWMAudioAEC, createVoiceCaptureDsp},
     {CLSID_MMDeviceEnumerator, wasapi::createDeviceEnumerator},
 };
 

@@ -72,8 +72,9 @@ void PulseCaptureStream::onTiming(const pa_timing_info& timing, int64_t timeUs)
 {
     const int64_t framesOnTheirWay =
         (timing.write_index - timing.read_index) / m_stream.request().format.bytesPerFrame();
-    m_latencyUs = int64_t(timing.source_usec);
-    m_queue.measure(m_queue.position() + framesOnTheirWay, timeUs - m_latencyUs);
+    // Only a monitor has a sink.
+    m_latencyUs = int64_t(timing.source_usec + timing.sink_usec);
+    m_queue.measure(m_queue.position() + framesOnTheirWay, timeUs - int64_t(timing.source_usec));
     m_isTimed = true;
 }
 
@@ -81,5 +82,5 @@ void PulseCaptureStream::onCaptured(const std::byte* data, size_t bytes)
 {
     m_queue.push(data, bytes);
     if (!m_isTimed)
-        m_queue.measure(m_queue.position(), steadyTimeUs() - m_latencyUs);
+        m_queue.measure(m_queue.position(), steadyTimeUs());
 }
