@@ -1,10 +1,10 @@
 #include "AudioPlayer.h"
+#include "audio/engine/players/DecodingPlayers.h"
 #include "audio/engine/players/ZavAudioPcmPlayer.h"
 
 #include <QDebug>
 
-AudioPlayer* CreateAudioPlayer(AudioPlayerType type, QString /*url*/, float /*volume*/, char* /*data*/,
-                               int /*len*/)
+AudioPlayer* CreateAudioPlayer(AudioPlayerType type, QString url, float volume, char* data, int len)
 {
     const auto announce = [type](const char* text, AudioPlayer* player) {
         player->set_player_type(type);
@@ -13,6 +13,10 @@ AudioPlayer* CreateAudioPlayer(AudioPlayerType type, QString /*url*/, float /*vo
     };
 
     switch (type) {
+    case AUDIO_FILE:
+        return announce("ZavAudioFilePlayer address: ", new ZavAudioFilePlayer(url, volume));
+    case AUDIO_MEMORY:
+        return announce("ZavAudioFilePlayer address: ", new ZavAudioMemoryPlayer(data, len, volume));
     case AUDIO_PCM:
         return announce("ZavAudioPcmPlayer address: ", new ZavAudioPcmPlayer);
     default:

@@ -6,7 +6,7 @@
 class CopyFilter : public VideoFilters {
 public:
     void process(const VideoFrame& frame) override { dispatchFrame(frame, 0); }
-    void changeInput(const VideoDecodeCodecContext&, int) override { }
+    void changeInput(const VideoDecodeCodecContext&, int) override {}
 
 protected:
     QString filterDescription() const override { return {}; }

@@ -26,7 +26,7 @@ void VideoFilters::changeInput(const VideoDecodeCodecContext& vcc, int fps)
     change(m_input, PictureFormat::of(vcc, fps));
 }
 
-void VideoFilters::changeOutput(int, int, int, int) { }
+void VideoFilters::changeOutput(int, int, int, int) {}
 
 void VideoFilters::changeOutputSize(QSize size)
 {

@@ -1,16 +1,103 @@
 #include "audio/engine/mix/ZavAudioProcess.h"
 
+#include "audio/engine/mix/PlayoutLoop.h"
+#include "core/WorkerThread.h"
+
 #include <QDebug>
 
 ZavAudioProcess::ZavAudioProcess()
 {
     moveToThread(nullptr); // Any thread may come first, and end long before this object does.
+    WorkerThread::atExit([this] { shutDown(); });
 }
 
 ZavAudioProcess* ZavAudioProcess::instance()
 {
     static auto* const process = new ZavAudioProcess;
     return process;
+}
+
+void ZavAudioProcess::startAudioProcess()
+{
+    // Opened before this returns, so that every later change of device is noticed.
+    const bool useCoreSpeaker = settings().useCoreSpeaker;
+    m_output.acquire(useCoreSpeaker);
+
+    const std::lock_guard lock(m_loopMutex);
+    if (m_loop && !m_loop->isExiting())
+        return;
+    m_loop = std::make_shared<PlayoutLoop>(m_output, useCoreSpeaker, m_tap, m_players, std::move(m_loop));
+
+    const auto forward = [this](auto from, auto to) {
+        connect(m_loop.get(), from, this, to, Qt::DirectConnection);
+    };
+    forward(&PlayoutLoop::finished, &ZavAudioProcess::finished);
+    forward(&PlayoutLoop::speakerChanged, &ZavAudioProcess::speakerChanged);
+    forward(&PlayoutLoop::defaultOutputChanged, &ZavAudioProcess::defaultOutputChanged);
+    forward(&PlayoutLoop::endpointStateChanged, &ZavAudioProcess::endpointStateChanged);
+    m_loop->start();
+}
+
+bool ZavAudioProcess::stopAudioProcess()
+{
+    const auto loop = latestLoop();
+    if (!loop || !loop->setExitFlag())
+        return false;
+
+    qInfo("stopAudioProcess :: begin wait");
+    loop->waitUnlessInside();
+    qInfo("stopAudioProcess :: end wait");
+
+    _selfCaptureFlag = true;
+    const std::lock_guard lock(m_settingsMutex);
+    m_settings.reset();
+    return true;
+}
+
+/// For a host that exits without a stop, or from the middle of one.
+void ZavAudioProcess::shutDown()
+{
+    if (const auto loop = latestLoop()) {
+        loop->setExitFlag();
+        loop->waitUnlessInside();
+    }
+    m_output.release();
+}
+
+std::shared_ptr<PlayoutLoop> ZavAudioProcess::latestLoop()
+{
+    const std::lock_guard lock(m_loopMutex);
+    return m_loop;
+}
+
+bool ZavAudioProcess::isRunning()
+{
+    const auto loop = latestLoop();
+    return loop && !loop->isExiting();
+}
+
+void ZavAudioProcess::setAudioDelayMS(int delayMs)
+{
+    if (const auto loop = latestLoop())
+        loop->setAudioDelayMS(delayMs);
+}
+
+int ZavAudioProcess::set_audio_output_volume(float volume)
+{
+    return m_output.withSpeaker(settings().useCoreSpeaker,
+                                [&](auto& speaker) { return speaker.SetSpeakerVolume(volume); });
+}
+
+int ZavAudioProcess::get_audio_output_volume(float& volume)
+{
+    return m_output.withSpeaker(settings().useCoreSpeaker,
+                                [&](auto& speaker) { return speaker.SpeakerVolume(&volume); });
+}
+
+int ZavAudioProcess::listAudioOutDevices(std::vector<_ZavAudioOutDevInfo>& devices)
+{
+    return m_output.withSpeaker(settings().useCoreSpeaker,
+                                [&](auto& speaker) { return speaker.getDevicesListNames(devices); });
 }
 
 AudioSettings ZavAudioProcess::settings()

@@ -7,12 +7,16 @@
 #include "audio/engine/mix/FarEndListener.h"
 #include "audio/engine/mix/MicListener.h"
 #include "audio/engine/mix/PlayoutTap.h"
+#include "audio/engine/mix/SoundOutput.h"
 
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+class PlayoutLoop;
 
 /// The owner of sound output, and the place where senders and recorders meet it. Any thread.
 ///
@@ -24,6 +28,20 @@ class ZavAudioProcess final : public QObject, public PlayoutSource {
 
 public:
     static ZavAudioProcess* instance();
+
+    /// Starts the playout thread unless it runs.
+    void startAudioProcess();
+    /// Ends the playout thread and, unless called on it, waits for it. Returns whether it was running.
+    bool stopAudioProcess();
+    bool isRunning();
+
+    /// Passed on to the mixer by the playout thread; lost when there is none.
+    void setAudioDelayMS(int delayMs);
+
+    /// Each answers -1 when there is no output device.
+    int set_audio_output_volume(float volume);
+    int get_audio_output_volume(float& volume);
+    int listAudioOutDevices(std::vector<_ZavAudioOutDevInfo>& devices);
 
     /// These ask the host when they are the first to need the settings: not for the 10 ms paths.
     bool aec_enabled();
@@ -54,19 +72,31 @@ public:
     bool isMicRecordActive() const { return m_micRecordActive; }
 
 signals:
-    /// The playout loop has ended. Playout thread.
+    // All of them on the playout thread.
+
+    /// The playout loop has ended.
     void finished();
-    /// The speaker was reopened on a new default device. Playout thread.
+    /// The speaker was reopened on what is now the default device.
     void speakerChanged();
+    /// Comes before the speaker is reopened.
+    void defaultOutputChanged();
+    /// A microphone or a speaker came or went.
+    void endpointStateChanged();
 
 private:
     ZavAudioProcess();
 
     AudioSettings settings();
+    std::shared_ptr<PlayoutLoop> latestLoop();
+    void shutDown();
 
     std::mutex m_settingsMutex;
     std::optional<AudioSettings> m_settings; ///< Guarded by `m_settingsMutex`.
 
+    std::mutex m_loopMutex;
+    std::shared_ptr<PlayoutLoop> m_loop; ///< Kept after it has ended. Guarded by `m_loopMutex`.
+
+    SoundOutput m_output;
     CallList<FarEndListener> m_players;
     CallList<MicListener> m_recorders;
     PlayoutTap m_tap;

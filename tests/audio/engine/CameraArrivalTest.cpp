@@ -1,0 +1,48 @@
+#include "ZavExternalMediaManager.h"
+#include "platform/Handle.h"
+#include "support/Wait.h"
+
+#include <QThread>
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+#undef signals // GLib has a field of that name.
+#include <umockdev.h>
+
+TEST(CameraArrival, IsSignalledOnTheGuiThreadUntilTheResourcesAreCleaned)
+{
+    using Text = Handle<gchar, g_free>;
+    const Handle<UMockdevTestbed, g_object_unref> machine(umockdev_testbed_new());
+    const auto send = [&](const Text& device, const char* action) {
+        umockdev_testbed_uevent(machine.get(), device.get(), action);
+    };
+    const Text camera(
+        umockdev_testbed_add_device(machine.get(), "video4linux", "video0", nullptr, nullptr, nullptr));
+    const Text disk(umockdev_testbed_add_device(machine.get(), "block", "sda", nullptr, nullptr, nullptr));
+
+    ZavExternalMediaManager* manager = nullptr;
+    std::thread([&] { manager = ZavExternalMediaManager::instance(); }).join();
+    int changes = 0;
+    QObject::connect(manager, &ZavExternalMediaManager::VideoInputChangedSig,
+                     [&, gui = QThread::currentThread()] {
+                         EXPECT_EQ(QThread::currentThread(), gui);
+                         ++changes;
+                     });
+
+    send(disk, "add");
+    send(camera, "change");
+    runEventsFor(100ms);
+    EXPECT_EQ(changes, 0);
+
+    send(camera, "remove");
+    EXPECT_TRUE(waitUntil([&] { return changes == 1; }));
+    send(camera, "add");
+    EXPECT_TRUE(waitUntil([&] { return changes == 2; }));
+
+    manager->cleanResource();
+    send(camera, "remove");
+    runEventsFor(100ms);
+    EXPECT_EQ(changes, 2);
+}
