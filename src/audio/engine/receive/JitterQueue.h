@@ -1,0 +1,70 @@
+#pragma once
+
+#include "audio/engine/AudioPacket.h"
+
+#include <vector>
+
+/// Puts one sender's packets in order and decides, frame by frame, what is played.
+///
+/// It holds sound back at the start of each stretch of speech, bridges gaps, and drops packets when a backlog
+/// has built up. The packets come from a peer: whatever they hold, the memory is bounded, and a well-formed
+/// stream is taken up again within seconds. Only `put` allocates. Not thread-safe.
+class JitterQueue {
+public:
+    static constexpr size_t kMaxPackets = 1024;
+    static constexpr size_t kMaxMissingNumbers = 250;
+
+    /// What to decode next.
+    struct Frame {
+        enum class Source {
+            Packet,      ///< `packet` is the frame.
+            Fec,         ///< The frame is lost; `packet` follows it and carries a coarse copy.
+            Concealment, ///< The frame is lost, and so is the next.
+        };
+        Source source;
+        RemoteAudioPacket packet;
+    };
+
+    /// Late packets and duplicates are dropped.
+    void put(const RemoteAudioPacket& packet);
+
+    /// Called once for each frame that is due. Nothing means silence.
+    std::optional<Frame> pop();
+
+    /// Replaces `numbers` by the transport numbers that are missing and could still come in time.
+    void listMissing(std::vector<unsigned>& numbers) const;
+
+    /// Sets how much sound is held back, within 1 to 255 packets.
+    void setDelayMs(int delayMs);
+
+    int delayCount() const { return m_delayCount; }
+    size_t size() const { return m_packets.size(); }
+
+private:
+    /// A backlog is worked off in rounds of playing some packets and dropping some.
+    struct CatchUp {
+        uint64_t target = 0; ///< Ends after this frame counter.
+        int playCount = 0;
+        int dropCount = 0;
+        int playCountdown = 0;
+        bool isHard = false; ///< So far behind that lost packets are not worth asking for.
+    };
+
+    bool showsRestartedSender(uint64_t lateCounter);
+    void restartWith(const RemoteAudioPacket& packet);
+    bool finishPrebuffering();
+    std::optional<CatchUp> planCatchUp() const;
+    Frame stepCatchUp();
+    Frame playInSequence();
+    Frame playOldest();
+
+    std::vector<RemoteAudioPacket> m_packets; ///< Ascending by frame counter.
+    uint64_t m_lastPlayed = 0;                ///< A frame counter; 0 before anything is played.
+    uint32_t m_lastPlayedSeq = 0;             ///< The transport number of the last packet played.
+    int m_delayCount = 25;                    ///< Packets.
+    int m_lateCount = 0;                      ///< Packets in a row that came too late.
+    int m_farBehindCount = 0;                 ///< Those among them that came far too late.
+    bool m_needPrebuffer = false;
+    int m_prebufferCount = 0; ///< Frames queued or waited for, whichever is more.
+    std::optional<CatchUp> m_catchUp;
+};

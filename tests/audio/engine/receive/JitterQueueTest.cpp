@@ -1,0 +1,202 @@
+#include "audio/engine/receive/JitterQueue.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+class JitterQueueTest : public testing::Test {
+protected:
+    void put(uint64_t counter) { queue.put({counter, static_cast<uint32_t>(counter)}); }
+
+    void putRange(uint64_t first, uint64_t last)
+    {
+        for (uint64_t counter = first; counter <= last; ++counter)
+            put(counter);
+    }
+
+    /// A word for each pop: the counter played, "fec", "plc" for concealment, or "-" for silence.
+    std::string pop(int count)
+    {
+        using Source = JitterQueue::Frame::Source;
+        std::string words;
+        for (int i = 0; i < count; ++i) {
+            const auto frame = queue.pop();
+            words += i ? " " : "";
+            words += !frame                            ? "-"
+                     : frame->source == Source::Packet ? std::to_string(frame->packet.frameCounter)
+                     : frame->source == Source::Fec    ? "fec"
+                                                       : "plc";
+        }
+        return words;
+    }
+
+    /// Leaves the queue playing, with `counter` due next.
+    void startPlayingAt(uint64_t counter)
+    {
+        queue.setDelayMs(40);
+        putRange(counter - 1, counter);
+        ASSERT_EQ(pop(1), std::to_string(counter - 1));
+        queue.setDelayMs(500);
+    }
+
+    std::vector<unsigned> missing() const
+    {
+        std::vector<unsigned> numbers{0xdead};
+        queue.listMissing(numbers);
+        return numbers;
+    }
+
+    JitterQueue queue;
+};
+
+TEST_F(JitterQueueTest, HoldsBackUntilTheDelayIsQueuedOrHasPassed)
+{
+    queue.setDelayMs(100);
+    EXPECT_EQ(pop(6), "- - - - - -");
+    put(1);
+    EXPECT_EQ(pop(6), "- - - - 1 -");
+
+    // The pause before 30 is not concealed.
+    putRange(30, 34);
+    EXPECT_EQ(pop(6), "30 31 32 33 34 -");
+
+    // A span whose low byte is smaller than the delay count.
+    put(40);
+    put(40 + 257);
+    EXPECT_EQ(pop(1), "40");
+}
+
+TEST_F(JitterQueueTest, OrdersPacketsAndBridgesGaps)
+{
+    startPlayingAt(10);
+    for (const int counter : {17, 13, 12, 13, 9, 3})
+        put(counter);
+    EXPECT_EQ(pop(9), "10 fec 12 13 plc plc fec 17 -");
+}
+
+TEST_F(JitterQueueTest, KeepsTheDelayCountInRange)
+{
+    for (const auto& [ms, count] : {std::pair{1000, 50}, {30, 1}, {19, 1}, {INT_MIN, 1}, {5120, 255}, {INT_MAX, 255}}) {
+        queue.setDelayMs(ms);
+        EXPECT_EQ(queue.delayCount(), count) << ms;
+    }
+}
+
+TEST_F(JitterQueueTest, CatchesUpFasterTheLongerTheBacklog)
+{
+    const struct {
+        int backlog;
+        const char* played;
+        bool asksForLostPackets;
+    } cases[] = {
+        {35, "1 2 3 4 5 6 7 8", true},     {36, "1 2 3 4 5 6 7 9", true},     {50, "1 2 3 4 5 6 8 9", true},
+        {99, "1 2 3 4 5 7 8 9", true},     {100, "1 2 3 4 6 7 8 9", false},   {200, "1 2 3 5 6 7 9 10", false},
+        {374, "1 2 4 5 7 8 10 11", false}, {375, "1 12 23 34 45 56 67 78", false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.backlog);
+        queue = {};
+        putRange(1, row.backlog - 1);
+        put(row.backlog + 1);
+        EXPECT_EQ(pop(8), row.played);
+        EXPECT_EQ(!missing().empty(), row.asksForLostPackets);
+    }
+}
+
+TEST_F(JitterQueueTest, StopsDroppingOnceTheBacklogIsPlayed)
+{
+    putRange(1, 36);
+    pop(29);
+    putRange(37, 46);
+    EXPECT_EQ(pop(13), "34 35 36 37 38 39 40 41 42 43 44 45 46");
+}
+
+TEST_F(JitterQueueTest, TakesUpARestartedSenderWithoutTheOldBacklog)
+{
+    putRange(1000, 1400);
+    pop(1);
+    putRange(1, 49);
+    EXPECT_EQ(pop(1), "1011");
+    putRange(50, 74);
+    EXPECT_EQ(pop(4), "50 51 52 53");
+}
+
+TEST_F(JitterQueueTest, DoesNotMistakeABurstOfLatePacketsForARestart)
+{
+    startPlayingAt(1000);
+    putRange(800, 999);
+    EXPECT_EQ(pop(2), "1000 -");
+}
+
+TEST_F(JitterQueueTest, ListsTheMissingNumbersThatCanStillComeInTime)
+{
+    put(100);
+    put(200);
+    EXPECT_THAT(missing(), IsEmpty()) << "nothing has been played yet";
+
+    queue = {};
+    startPlayingAt(101);
+    for (const int counter : {106, 108, 111})
+        put(counter);
+    EXPECT_THAT(missing(), ElementsAre(105, 107, 109, 110));
+
+    queue.put({112, INT32_MAX});
+    EXPECT_EQ(missing().size(), JitterQueue::kMaxMissingNumbers);
+    queue.put({113, UINT32_MAX});
+    EXPECT_THAT(missing(), IsEmpty());
+}
+
+TEST_F(JitterQueueTest, KeepsOnlyTheNewestPacketsWhileNobodyPulls)
+{
+    putRange(1, 3000);
+    put(5);
+    EXPECT_EQ(queue.size(), JitterQueue::kMaxPackets);
+    EXPECT_EQ(pop(1), std::to_string(3001 - JitterQueue::kMaxPackets));
+}
+
+TEST_F(JitterQueueTest, PlaysAGoodStreamAgainAfterStrayPackets)
+{
+    const struct {
+        const char* name;
+        uint64_t first;
+        uint64_t step;
+        int count;
+    } cases[] = {
+        {"the highest counter", UINT64_MAX, 0, 1},
+        {"one far ahead", uint64_t{1} << 40, 0, 1},
+        {"one a little ahead", 1200, 0, 1},
+        {"a trail of them, each a little ahead", 1200, 200, 30},
+        {"a flood far ahead", uint64_t{1} << 40, 1000, 5000},
+        {"a flood of zeros", 0, 0, 100},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        queue = {};
+        startPlayingAt(1000);
+        for (int i = 0; i < row.count; ++i)
+            put(row.first + i * row.step);
+
+        // The sender pauses, which its counter does not show, and then speaks for 7 s.
+        pop(100);
+        uint64_t counter = 1025;
+        for (int i = 0; i < 350; ++i) {
+            put(counter++);
+            pop(1);
+        }
+
+        uint64_t previous = 0;
+        for (int i = 0; i < 20; ++i) {
+            put(counter++);
+            const auto frame = queue.pop();
+            ASSERT_TRUE(frame && frame->source == JitterQueue::Frame::Source::Packet);
+            EXPECT_LE(counter - frame->packet.frameCounter, 36U);
+            EXPECT_TRUE(!previous || frame->packet.frameCounter == previous + 1);
+            previous = frame->packet.frameCounter;
+        }
+    }
+}
+
+} // namespace
