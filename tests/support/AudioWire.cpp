@@ -69,7 +69,8 @@ std::vector<WirePacket> encodeForWire(const Samples& sound, uint64_t firstCounte
     std::vector<WirePacket> packets;
     std::array<uint8_t, UINT8_MAX> payload{};
     for (size_t start = 0; start + kWireBlockSamples <= sound.size(); start += kWireBlockSamples) {
-        const int bytes = opus_encode(encoder.get(), &sound[start], kWireBlockSamples, payload.data(), payload.size());
+        const int bytes =
+            opus_encode(encoder.get(), &sound[start], kWireBlockSamples, payload.data(), payload.size());
         packets.push_back(wirePacket(firstCounter++, std::span(payload).first(bytes)));
     }
     return packets;
@@ -77,14 +78,14 @@ std::vector<WirePacket> encodeForWire(const Samples& sound, uint64_t firstCounte
 
 Samples decodeFromWire(std::span<const WirePacket> packets)
 {
-    const std::unique_ptr<OpusDecoder, void (*)(OpusDecoder*)> decoder(opus_decoder_create(kWireSampleRate, 1, nullptr),
-                                                                       opus_decoder_destroy);
+    const std::unique_ptr<OpusDecoder, void (*)(OpusDecoder*)> decoder(
+        opus_decoder_create(kWireSampleRate, 1, nullptr), opus_decoder_destroy);
     Samples sound(packets.size() * kWireBlockSamples);
     int16_t* block = sound.data();
     for (const WirePacket& packet : packets) {
         if (packet.size() <= kHeaderBytes || packet.size() != kHeaderBytes + packet[kCounterBytes] ||
-            opus_decode(decoder.get(), &packet[kHeaderBytes], packet[kCounterBytes], block, kWireBlockSamples, 0) !=
-                kWireBlockSamples)
+            opus_decode(decoder.get(), &packet[kHeaderBytes], packet[kCounterBytes], block, kWireBlockSamples,
+                        0) != kWireBlockSamples)
             throw std::runtime_error("malformed audio packet");
         block += kWireBlockSamples;
     }

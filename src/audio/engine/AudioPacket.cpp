@@ -17,9 +17,11 @@ std::span<const uint8_t> AudioPacket::seal(Buffer& buffer, uint64_t frameCounter
     return std::span(buffer).first(kHeaderBytes + payloadBytes);
 }
 
-std::optional<RemoteAudioPacket> RemoteAudioPacket::parse(uint32_t transportSeq, std::span<const uint8_t> bytes)
+std::optional<RemoteAudioPacket> RemoteAudioPacket::parse(uint32_t transportSeq,
+                                                          std::span<const uint8_t> bytes)
 {
-    if (bytes.size() < AudioPacket::kHeaderBytes || bytes.size() - AudioPacket::kHeaderBytes < bytes[kLengthOffset])
+    if (bytes.size() < AudioPacket::kHeaderBytes ||
+        bytes.size() - AudioPacket::kHeaderBytes < bytes[kLengthOffset])
         return std::nullopt;
 
     RemoteAudioPacket packet{qFromLittleEndian<quint64>(bytes.data()), transportSeq, bytes[kLengthOffset]};

@@ -1,6 +1,8 @@
 #include "AudioPlayer.h"
 #include "audio/engine/players/DecodingPlayers.h"
 #include "audio/engine/players/ZavAudioPcmPlayer.h"
+#include "audio/engine/receive/ZavAudioNetworkPlayer.h"
+#include "audio/engine/send/ZavAudioMicPlayer.h"
 
 #include <QDebug>
 
@@ -13,12 +15,20 @@ AudioPlayer* CreateAudioPlayer(AudioPlayerType type, QString url, float volume, 
     };
 
     switch (type) {
+    case AUDIO_MICPHONE:
+        return announce("ZavMicPlayer address: ", new ZavAudioMicPlayer);
+    case AUDIO_DESKTOP:
+    case AUDIO_DESKTOP2:
+        return announce("ZavAudioDesktopPlayer address: ", new ZavAudioMicPlayer);
     case AUDIO_FILE:
         return announce("ZavAudioFilePlayer address: ", new ZavAudioFilePlayer(url, volume));
-    case AUDIO_MEMORY:
-        return announce("ZavAudioFilePlayer address: ", new ZavAudioMemoryPlayer(data, len, volume));
     case AUDIO_PCM:
         return announce("ZavAudioPcmPlayer address: ", new ZavAudioPcmPlayer);
+    case AUDIO_REMOTE_WEBCAM:
+    case AUDIO_REMOTE_SCREEN:
+        return announce("ZavAudioNetworkPlayer address: ", new ZavAudioNetworkPlayer);
+    case AUDIO_MEMORY:
+        return announce("ZavAudioFilePlayer address: ", new ZavAudioMemoryPlayer(data, len, volume));
     default:
         return nullptr;
     }

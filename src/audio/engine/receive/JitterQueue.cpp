@@ -46,7 +46,8 @@ void JitterQueue::put(const RemoteAudioPacket& packet)
         m_needPrebuffer = true;
         m_catchUp.reset();
     }
-    const auto place = std::ranges::lower_bound(m_packets, packet.frameCounter, {}, &RemoteAudioPacket::frameCounter);
+    const auto place =
+        std::ranges::lower_bound(m_packets, packet.frameCounter, {}, &RemoteAudioPacket::frameCounter);
     if (place != m_packets.end() && place->frameCounter == packet.frameCounter)
         return;
 
@@ -115,8 +116,10 @@ std::optional<JitterQueue::CatchUp> JitterQueue::planCatchUp() const
     if (multiple == 0 || (multiple == 1 && m_packets.size() % m_delayCount <= kToleratedExcess))
         return std::nullopt;
 
-    const Rhythm& rhythm = *std::ranges::find_if(kRhythms, [=](const Rhythm& row) { return multiple >= row.fromMultiple; });
-    return CatchUp{m_packets.back().frameCounter, rhythm.playCount, rhythm.dropCount, rhythm.playCount, rhythm.isHard};
+    const Rhythm& rhythm =
+        *std::ranges::find_if(kRhythms, [=](const Rhythm& row) { return multiple >= row.fromMultiple; });
+    return CatchUp{m_packets.back().frameCounter, rhythm.playCount, rhythm.dropCount, rhythm.playCount,
+                   rhythm.isHard};
 }
 
 JitterQueue::Frame JitterQueue::stepCatchUp()

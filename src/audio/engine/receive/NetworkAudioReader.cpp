@@ -43,7 +43,8 @@ void NetworkAudioReader::set_delay_ms(int delayMs)
     qInfo() << "set audio delay ms: " << delayMs;
     const std::lock_guard lock(m_queueMutex);
     m_queue.setDelayMs(delayMs);
-    qInfo() << "set delay play pkt count is " << m_queue.delayCount() << "current queue size is " << m_queue.size();
+    qInfo() << "set delay play pkt count is " << m_queue.delayCount() << "current queue size is "
+            << m_queue.size();
 }
 
 void NetworkAudioReader::read_audio_data(std::span<int16_t> out)
@@ -77,8 +78,8 @@ int NetworkAudioReader::decode_audio_frame()
 
     if (frame->source == Source::Concealment)
         return opus_decode(m_decoder.get(), nullptr, 0, m_frame.data(), samples, 0);
-    return opus_decode(m_decoder.get(), frame->packet.payload.data(), frame->packet.payloadBytes, m_frame.data(),
-                       samples, frame->source == Source::Fec);
+    return opus_decode(m_decoder.get(), frame->packet.payload.data(), frame->packet.payloadBytes,
+                       m_frame.data(), samples, frame->source == Source::Fec);
 }
 
 std::optional<JitterQueue::Frame> NetworkAudioReader::get_audio_packet()

@@ -34,7 +34,8 @@ std::unique_ptr<AudioProcessing> createLibrary()
 bool configureGainControl(webrtc::GainControl& gain)
 {
     return allSucceeded({gain.set_mode(webrtc::GainControl::kAdaptiveDigital),
-                         gain.set_analog_level_limits(0, kMaxMicLevel), gain.set_target_level_dbfs(kGainTargetDbfs),
+                         gain.set_analog_level_limits(0, kMaxMicLevel),
+                         gain.set_target_level_dbfs(kGainTargetDbfs),
                          gain.set_compression_gain_db(kGainCompressionDb), gain.enable_limiter(true)});
 }
 

@@ -38,11 +38,13 @@ VolumeFilter::VolumeFilter()
     ZavFFmpeg::registerAll();
 }
 
-bool VolumeFilter::InitFilter(float volume, int sampleRate, int channels, AVSampleFormat sampleFormat, int samples)
+bool VolumeFilter::InitFilter(float volume, int sampleRate, int channels, AVSampleFormat sampleFormat,
+                              int samples)
 {
     release();
     if (samples <= 0) {
-        qDebug() << "VolumeFilter::InitFilter" << ":samples is <= 0";
+        qDebug() << "VolumeFilter::InitFilter"
+                 << ":samples is <= 0";
         return false;
     }
     m_sampleFormat = sampleFormat;
@@ -80,11 +82,12 @@ bool VolumeFilter::createSink()
 {
     const auto limitTo = [this](const char* option, const auto& value, const char* complaint) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-        return succeeded(av_opt_set_bin(m_sink, option, bytes, sizeof value, AV_OPT_SEARCH_CHILDREN), complaint);
+        return succeeded(av_opt_set_bin(m_sink, option, bytes, sizeof value, AV_OPT_SEARCH_CHILDREN),
+                         complaint);
     };
     const QString layout = "0x" + QString::number(m_layout.u.mask, 16);
-    return succeeded(avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("abuffersink"), "out", nullptr,
-                                                  nullptr, m_graph.get()),
+    return succeeded(avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("abuffersink"), "out",
+                                                  nullptr, nullptr, m_graph.get()),
                      "Cannot create audio buffer sink for audio:") &&
            limitTo("sample_fmts", m_sampleFormat, "Cannot set output sample format") &&
            succeeded(av_opt_set(m_sink, "ch_layouts", qPrintable(layout), AV_OPT_SEARCH_CHILDREN),
@@ -102,7 +105,8 @@ bool VolumeFilter::connectThrough(float volume)
     avfilter_inout_free(&outputs);
 
     return succeeded(parsed, "Cannot avfilter_graph_parse_ptr for audio:") &&
-           succeeded(avfilter_graph_config(m_graph.get(), nullptr), "Cannot avfilter_graph_config for audio:");
+           succeeded(avfilter_graph_config(m_graph.get(), nullptr),
+                     "Cannot avfilter_graph_config for audio:");
 }
 
 bool VolumeFilter::filter(std::span<uint8_t> data)
@@ -136,7 +140,8 @@ bool VolumeFilter::feed(std::span<const uint8_t> data)
     std::ranges::copy(data, m_frame->data[0]);
     m_frame->pts = m_samplesFed;
     m_samplesFed += m_samples;
-    return succeeded(av_buffersrc_add_frame(m_source, m_frame.get()), "Error while feeding the audio filtergraph: ");
+    return succeeded(av_buffersrc_add_frame(m_source, m_frame.get()),
+                     "Error while feeding the audio filtergraph: ");
 }
 
 /// The size of a frame's first plane, which is all of it in an interleaved format.

@@ -79,7 +79,8 @@ TEST_F(JitterQueueTest, OrdersPacketsAndBridgesGaps)
 
 TEST_F(JitterQueueTest, KeepsTheDelayCountInRange)
 {
-    for (const auto& [ms, count] : {std::pair{1000, 50}, {30, 1}, {19, 1}, {INT_MIN, 1}, {5120, 255}, {INT_MAX, 255}}) {
+    for (const auto& [ms, count] :
+         {std::pair{1000, 50}, {30, 1}, {19, 1}, {INT_MIN, 1}, {5120, 255}, {INT_MAX, 255}}) {
         queue.setDelayMs(ms);
         EXPECT_EQ(queue.delayCount(), count) << ms;
     }
@@ -92,8 +93,9 @@ TEST_F(JitterQueueTest, CatchesUpFasterTheLongerTheBacklog)
         const char* played;
         bool asksForLostPackets;
     } cases[] = {
-        {35, "1 2 3 4 5 6 7 8", true},     {36, "1 2 3 4 5 6 7 9", true},     {50, "1 2 3 4 5 6 8 9", true},
-        {99, "1 2 3 4 5 7 8 9", true},     {100, "1 2 3 4 6 7 8 9", false},   {200, "1 2 3 5 6 7 9 10", false},
+        {35, "1 2 3 4 5 6 7 8", true},     {36, "1 2 3 4 5 6 7 9", true},
+        {50, "1 2 3 4 5 6 8 9", true},     {99, "1 2 3 4 5 7 8 9", true},
+        {100, "1 2 3 4 6 7 8 9", false},   {200, "1 2 3 5 6 7 9 10", false},
         {374, "1 2 4 5 7 8 10 11", false}, {375, "1 12 23 34 45 56 67 78", false},
     };
     for (const auto& row : cases) {

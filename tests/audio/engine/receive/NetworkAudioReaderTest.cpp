@@ -42,7 +42,9 @@ TEST_F(NetworkAudioReaderTest, RebuildsOneLostFrameAndConcealsALongerGap)
     }
 
     const Samples heard = read(31 * kFrameSamples);
-    const auto frame = [&](int counter) { return std::span(heard).subspan((counter - 1) * kFrameSamples, kFrameSamples); };
+    const auto frame = [&](int counter) {
+        return std::span(heard).subspan((counter - 1) * kFrameSamples, kFrameSamples);
+    };
     EXPECT_GT(amplitudeAt(frame(10), 700, kRate), 2 * amplitudeAt(frame(10), 300, kRate));
     EXPECT_GT(amplitudeAt(frame(10), 700, kRate), 3000);
     EXPECT_GT(amplitudeAt(frame(20), 700, kRate), 3000);

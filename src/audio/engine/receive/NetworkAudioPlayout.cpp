@@ -1,0 +1,155 @@
+#include "audio/engine/receive/NetworkAudioPlayout.h"
+
+#include "audio/devices/SoundFormat.h"
+#include "audio/devices/core/CMMNotificationClient.h"
+
+#include <QDebug>
+#include <QThread>
+
+namespace {
+
+constexpr int kPullIntervalMs = 40;
+
+/// Left to itself, Qt takes two seconds on some systems, which would hold up a conversation.
+constexpr int kBufferMs = 200;
+
+QAudioFormat outputFormat()
+{
+    QAudioFormat format;
+    format.setSampleRate(kPlayoutFormat.sampleRate);
+    format.setChannelCount(kPlayoutFormat.channels);
+    format.setSampleSize(8 * SoundFormat::kBytesPerSample);
+    format.setCodec("audio/pcm");
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setSampleType(QAudioFormat::SignedInt);
+    return format;
+}
+
+/// Nothing when the default speaker refuses the format.
+std::optional<QAudioDeviceInfo> usableDefaultSpeaker()
+{
+    const QAudioDeviceInfo speaker = QAudioDeviceInfo::defaultOutputDevice();
+    qInfo() << "NetworkAudioReader supported sample rates = " << speaker.supportedSampleRates() << Qt::endl;
+    qInfo() << "supported channel count = " << speaker.supportedChannelCounts() << Qt::endl;
+    qInfo() << "supported byte order = " << speaker.supportedByteOrders() << Qt::endl;
+    qInfo() << "supported sample size " << speaker.supportedSampleSizes() << Qt::endl;
+    qInfo() << "supported sample type = " << speaker.supportedSampleTypes() << Qt::endl;
+    if (speaker.isFormatSupported(outputFormat()))
+        return speaker;
+
+    qWarning(
+        "NetworkAudioReaderv: neraestFormat still not supported, pls check the related audio libraries.");
+    return std::nullopt;
+}
+
+} // namespace
+
+NetworkAudioPlayout::NetworkAudioPlayout(Pull pull)
+    : Worker("NetworkAudioReader")
+    , m_pull(std::move(pull))
+{
+    m_pullTimer.setTimerType(Qt::PreciseTimer);
+    adopt(m_pullTimer);
+    connect(&m_pullTimer, &QTimer::timeout, this, &NetworkAudioPlayout::pullTimerExpired);
+}
+
+NetworkAudioPlayout::~NetworkAudioPlayout()
+{
+    qInfo("NetworkAudioReader::~NetworkAudioReader()");
+}
+
+void NetworkAudioPlayout::detach()
+{
+    const std::lock_guard lock(m_pullMutex);
+    m_isDetached = true;
+}
+
+void NetworkAudioPlayout::quit()
+{
+    m_pullTimer.stop();
+    m_output.reset();
+    qInfo() << "remote AudioReader exit" << QThread::currentThreadId();
+    Worker::quit();
+}
+
+void NetworkAudioPlayout::startReadAudio()
+{
+    qInfo() << "NetworkAudioReader::startReadAudio in thread" << QThread::currentThreadId();
+    if (!isStopping())
+        init_audio_output();
+}
+
+void NetworkAudioPlayout::init_audio_output()
+{
+    m_notifications = std::make_unique<CMMNotificationClient>();
+    m_seenOutChangeCount = m_notifications->getOutChangeCount();
+
+    const auto speaker = usableDefaultSpeaker();
+    if (!speaker)
+        return;
+    qInfo() << "audio default out device is" << speaker->deviceName();
+    openOutput(*speaker);
+    m_pullTimer.start(kPullIntervalMs);
+    qInfo() << "period size: " << m_output->periodSize()
+            << "audiooutput bytes free: " << m_output->bytesFree();
+}
+
+void NetworkAudioPlayout::openOutput(const QAudioDeviceInfo& speaker)
+{
+    m_deviceName = speaker.deviceName();
+    m_output = std::make_unique<QAudioOutput>(speaker, outputFormat());
+    m_output->setBufferSize(kBufferMs / kChunkMs * kPlayoutFormat.chunkBytes());
+    m_sink = m_output->start();
+}
+
+void NetworkAudioPlayout::pullTimerExpired()
+{
+    if (followDefaultSpeaker()) {
+        writePeriods();
+    } else {
+        m_pullTimer.stop();
+        m_output.reset();
+        qInfo() << "NetworkAudioReader pPlayer->threadsDone.release();" << QThread::currentThreadId();
+    }
+}
+
+/// False when the new default speaker can't be used.
+bool NetworkAudioPlayout::followDefaultSpeaker()
+{
+    const int count = m_notifications->getOutChangeCount();
+    if (std::exchange(m_seenOutChangeCount, count) == count)
+        return true;
+    qInfo() << "begin to change audio default out devices, adevice_out_change_count = " << count;
+
+    const auto speaker = usableDefaultSpeaker();
+    if (!speaker)
+        return false;
+    if (speaker->deviceName() == m_deviceName) {
+        qInfo("The audio devices has changed");
+    } else {
+        openOutput(*speaker);
+        qInfo() << "change to new audio out device, name is " << m_deviceName;
+    }
+    return true;
+}
+
+void NetworkAudioPlayout::writePeriods()
+{
+    const int periodBytes = m_output->periodSize();
+    if (!m_sink || periodBytes <= 0 || m_output->state() == QAudio::StoppedState) {
+        qInfo() << m_output->error();
+        return;
+    }
+    m_period.resize(periodBytes / sizeof(int16_t));
+    for (int periods = m_output->bytesFree() / periodBytes; periods > 0 && pullPeriod(); --periods)
+        m_sink->write(reinterpret_cast<const char*>(m_period.data()), std::span(m_period).size_bytes());
+}
+
+bool NetworkAudioPlayout::pullPeriod()
+{
+    const std::lock_guard lock(m_pullMutex);
+    if (m_isDetached)
+        return false;
+    m_pull(m_period);
+    return true;
+}

@@ -1,0 +1,132 @@
+#include "audio/engine/receive/ZavAudioNetworkPlayer.h"
+
+#include "audio/engine/mix/ZavAudioMixer.h"
+#include "audio/engine/mix/ZavAudioProcess.h"
+#include "audio/engine/receive/NetworkAudioPlayout.h"
+#include "audio/engine/receive/NetworkAudioReader.h"
+#include "core/MediaProtocolCallbacks.h"
+
+#include <QDebug>
+
+namespace {
+
+/// The ids are sign-extended, as they are in the registry.
+NetworkAudioReader::Retransmit askHost(bool isWebcam, int64_t cid, int64_t uid)
+{
+    const auto* const callback =
+        isWebcam ? &MediaProtocolCallbacks::retransWebcamAudio : &MediaProtocolCallbacks::retransScreenAudio;
+    return [=](std::vector<unsigned>& numbers) { (*callback)(cid, uid, numbers); };
+}
+
+} // namespace
+
+ZavAudioNetworkPlayer::ZavAudioNetworkPlayer() = default;
+
+ZavAudioNetworkPlayer::~ZavAudioNetworkPlayer()
+{
+    qInfo() << "ZavAudioNetworkPlayer::~ZavAudioNetworkPlayer(), name " << objectName();
+    close_audio();
+}
+
+bool ZavAudioNetworkPlayer::canOpen()
+{
+    const int type = get_player_type();
+    if (m_reader)
+        qWarning("ZavAudioNetworkPlayer:: audio has started, stop last one, then start again");
+    else if (classRoomID == -1 || remoteUserID == -1)
+        qWarning("-1 == classRoomID || -1 == remoteUserID, set them firstly");
+    else if (type != AUDIO_REMOTE_WEBCAM && type != AUDIO_REMOTE_SCREEN)
+        qWarning() << "do not support this audio type" << type;
+    else
+        return true;
+    return false;
+}
+
+int ZavAudioNetworkPlayer::open_audio(const QString&)
+{
+    if (!canOpen())
+        return -1;
+    const int type = get_player_type();
+    qWarning() << "start audio type is " << type;
+    qInfo() << "A: REMOTE_AV_PLAY_DELAY_MS : " << MediaProtocolCallbacks::getDelay();
+
+    m_isWebcam = type == AUDIO_REMOTE_WEBCAM;
+    auto reader = std::make_unique<NetworkAudioReader>(askHost(m_isWebcam, classRoomID, remoteUserID));
+    if (!reader->init_opus_audio_decode())
+        return -1;
+    m_reader = std::move(reader);
+
+    if (ZavAudioProcess::instance()->aec_enabled())
+        ZavAudioMixer::instance()->add_player(this);
+    else
+        startOwnPlayout();
+    ZavAudioMixer::register_network_player(this, type, classRoomID, remoteUserID);
+    return 0;
+}
+
+void ZavAudioNetworkPlayer::startOwnPlayout()
+{
+    m_playout = makeWorker<NetworkAudioPlayout>([this](std::span<int16_t> out) { read(out); });
+    connect(this, &ZavAudioNetworkPlayer::readAudioRequested, m_playout.get(),
+            &NetworkAudioPlayout::startReadAudio);
+    emit readAudioRequested();
+    qInfo("emit singal to request reading remote audio");
+}
+
+int ZavAudioNetworkPlayer::close_audio()
+{
+    qInfo("ZavAudioNetworkPlayer::--------- close_audio ------");
+    if (!m_reader) {
+        qWarning("ZavAudioNetworkPlayer::no audio is started");
+        return 0;
+    }
+
+    ZavAudioMixer::unregister_network_player(this);
+    if (m_playout) {
+        disconnect(this, &ZavAudioNetworkPlayer::readAudioRequested, nullptr, nullptr);
+        m_playout->detach();
+        m_playout.reset();
+    } else {
+        ZavAudioMixer::instance()->remove_player(this);
+    }
+    m_reader.reset();
+    return 0;
+}
+
+int ZavAudioNetworkPlayer::openVolNotify()
+{
+    qInfo() << this << "ZavAudioNetworkPlayer------ openVolNotify ------";
+    m_level.setEnabled(true);
+    return 0;
+}
+
+int ZavAudioNetworkPlayer::closeVolNotify()
+{
+    m_level.setEnabled(false);
+    qInfo() << this << " ZavAudioNetworkPlayer ------ closeVolNotify ------";
+    return 0;
+}
+
+void ZavAudioNetworkPlayer::feed_audio_data(uint32_t transportSeq, std::span<const uint8_t> packet)
+{
+    m_reader->put_audio_packet(transportSeq, packet);
+}
+
+void ZavAudioNetworkPlayer::set_delay_ms(int delayMs)
+{
+    if (m_isWebcam)
+        m_reader->set_delay_ms(delayMs);
+}
+
+bool ZavAudioNetworkPlayer::read_frame(PlayoutChunk& chunk)
+{
+    read(chunk);
+    return true;
+}
+
+void ZavAudioNetworkPlayer::read(std::span<int16_t> out)
+{
+    m_reader->read_audio_data(out);
+    if (const auto level = m_level.add(out))
+        emit volumeChanged(*level);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "audio/engine/BasicAudioPlayer.h"
+#include "audio/engine/LevelReporter.h"
+#include "audio/engine/mix/MixerInput.h"
+#include "audio/engine/mix/RemoteAudioReceiver.h"
+#include "core/Worker.h"
+
+class NetworkAudioPlayout;
+class NetworkAudioReader;
+
+/// Plays one remote participant's webcam or screen audio: through the mixer, or by itself while echo
+/// cancellation is off. An open player keeps the type, the ids and the way of playing that it was opened
+/// with.
+///
+/// The host's thread opens and closes. Packets and pulls reach it only in between.
+class ZavAudioNetworkPlayer final : public BasicAudioPlayer, public MixerInput, public RemoteAudioReceiver {
+    Q_OBJECT
+
+public:
+    ZavAudioNetworkPlayer();
+    ~ZavAudioNetworkPlayer() override;
+
+    int open_audio(const QString& unused) override;
+    int close_audio() override;
+    int openVolNotify() override;
+    int closeVolNotify() override;
+
+    void feed_audio_data(uint32_t transportSeq, std::span<const uint8_t> packet) override;
+    bool read_frame(PlayoutChunk& chunk) override;
+    void set_delay_ms(int delayMs) override;
+
+signals:
+    void readAudioRequested();
+
+private:
+    static constexpr int kReadsPerLevel = 10;
+
+    bool canOpen();
+    void startOwnPlayout();
+    void read(std::span<int16_t> out);
+
+    std::unique_ptr<NetworkAudioReader> m_reader; ///< Null while closed.
+    WorkerPtr<NetworkAudioPlayout> m_playout;     ///< Null unless the player plays by itself.
+    bool m_isWebcam = false;
+    LevelReporter m_level{kReadsPerLevel};
+};

@@ -1,0 +1,184 @@
+#include "audio/engine/send/AudioParser.h"
+
+#include "audio/devices/core/AudioDeviceWindowsCore.h"
+#include "audio/devices/core/AudioWindowsCoreSndLoopBack.h"
+#include "audio/devices/wave/AudioDeviceWindowsWave.h"
+#include "audio/engine/mix/ZavAudioProcess.h"
+#include "core/Clock.h"
+#include "core/MediaProtocolCallbacks.h"
+#include "core/WorkerThread.h"
+
+#include <QDebug>
+
+#include <mutex>
+#include <set>
+
+namespace {
+
+constexpr int kCoreAudioThroughDsp = 2;
+constexpr float kDesktopSoundGain = 3.1622775F; ///< 10 dB.
+constexpr int kLongOpenMs = 10 * 60 * 1000;
+
+/// A host may leave a player open when it exits, and its thread must not run into static destruction.
+struct LiveParsers {
+    std::mutex mutex;
+    std::set<AudioParser*> parsers;
+    bool endsAtExit = false;
+};
+
+LiveParsers& live()
+{
+    static auto* const live = new LiveParsers;
+    return *live;
+}
+
+} // namespace
+
+AudioParser::AudioParser(SenderState& sender, local_audio_state& capture)
+    : m_sender(sender)
+    , m_capture(capture)
+    , m_reader(sender, capture)
+{
+    const auto noteOpened = [this] { m_opened.release(); };
+    connect(this, &AudioParser::openfinished, noteOpened);
+    connect(&m_reader, &AudioReader::openfinished, this, &AudioParser::openfinished, Qt::DirectConnection);
+    connect(this, &AudioParser::finished, &m_thread, &QThread::quit, Qt::DirectConnection);
+
+    m_thread.setObjectName("AudioParser");
+    moveToThread(&m_thread);
+    m_thread.start();
+
+    const std::lock_guard lock(live().mutex);
+    live().parsers.insert(this);
+    if (!std::exchange(live().endsAtExit, true))
+        WorkerThread::atExit(endEveryCapture);
+}
+
+AudioParser::~AudioParser()
+{
+    {
+        const std::lock_guard lock(live().mutex);
+        live().parsers.erase(this);
+    }
+    endCapture();
+    qInfo("AudioParser::~AudioParser()");
+}
+
+void AudioParser::startParsePacket()
+{
+    qInfo() << "AudioParser::startParsePacket()" << QThread::currentThreadId() << "is = " << &m_capture;
+    if (!local_parse()) {
+        qWarning("AudioParser:local parse failed!!");
+        emit openfinished();
+        emit m_reader.finished();
+    }
+    qInfo("AudioParser thread exit");
+    emit finished();
+}
+
+bool AudioParser::local_parse()
+{
+    if (m_capture.input_source == AUDIO_MICPHONE)
+        return openMicrophone() && capture();
+    if (m_capture.input_source == AUDIO_DESKTOP)
+        return openDesktopSound() && capture();
+    qWarning("AudioParser: wrong input source type");
+    return false;
+}
+
+bool AudioParser::openMicrophone()
+{
+    if (m_capture.coreAudio)
+        m_device = std::make_unique<AudioDeviceWindowsCore>(m_capture.deviceIndex,
+                                                            m_capture.coreAudio == kCoreAudioThroughDsp);
+    else
+        m_device = std::make_unique<AudioDeviceWindowsWave>(m_capture.deviceIndex);
+
+    const bool initialized = initialize();
+
+    // Not sooner: a host answers this signal by reading or setting the volume.
+    emit m_sender.player.micphoneReady();
+    qInfo("micphone is ready");
+
+    if (initialized)
+        ZavAudioProcess::instance()->set_dmo_flag(m_device->isBuiltInAecUsed());
+    return initialized;
+}
+
+bool AudioParser::openDesktopSound()
+{
+    m_device = std::make_unique<AudioWindowsCoreSndLoopBack>();
+    connect(m_device.get(), &AudioDeviceGeneric::aCaptureExcept, &m_sender.player,
+            &AudioPlayer::aCaptureExcept);
+    m_capture.softGain = kDesktopSoundGain;
+    return initialize();
+}
+
+bool AudioParser::initialize()
+{
+    const bool initialized = m_device->Initialize(&m_reader, false, AudioPacket::kBlockMs) == 0;
+    if (!initialized)
+        qWarning("AudioParser: fail to init capture");
+    m_capture.device = m_device.get();
+    return initialized;
+}
+
+bool AudioParser::capture()
+{
+    if (!m_device->Start(false)) {
+        qWarning("AudioParser: fail to start capture");
+        return false;
+    }
+    m_reader.startReadAudio(m_device->format());
+
+    qInfo() << "capture:: Current Priority=" << m_thread.priority();
+    m_thread.setPriority(QThread::TimeCriticalPriority);
+    qInfo() << "capture::  Current Priority=" << m_thread.priority();
+
+    if (!m_device->Dowork(false)) {
+        qWarning("AudioParser: stop working capture");
+        return false;
+    }
+    return true;
+}
+
+void AudioParser::endCapture()
+{
+    if (std::exchange(m_hasEnded, true))
+        return;
+
+    waitForOpen();
+    if (AudioDeviceGeneric* const device = m_capture.device)
+        device->Stop();
+    qInfo("ZavAudioMicPlayer->audioParseThread :: begin wait");
+    m_thread.wait();
+    qInfo("ZavAudioMicPlayer->audioParseThread :: end wait");
+    qInfo() << "ret is " << disconnect();
+
+    m_capture.device = nullptr;
+    if (m_device)
+        m_device->Terminate();
+    m_device.reset();
+}
+
+void AudioParser::waitForOpen()
+{
+    const int64_t startMs = Clock::nowMs();
+    if (!m_opened.tryAcquire(1, kLongOpenMs)) {
+        const std::string text = R"({"long time":Y})";
+        qInfo() << "send_close_audio_long_time: " << text.c_str();
+        MediaProtocolCallbacks::reportStatistics(true, "aClose", "", text);
+
+        // Without a device to stop, the loop that follows the open would never end.
+        m_opened.acquire();
+    }
+    qInfo("wait %d ms for open auido", static_cast<int>(Clock::nowMs() - startMs));
+}
+
+void AudioParser::endEveryCapture()
+{
+    const std::lock_guard lock(live().mutex);
+    live().endsAtExit = false;
+    for (AudioParser* parser : live().parsers)
+        parser->endCapture();
+}

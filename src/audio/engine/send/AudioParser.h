@@ -1,0 +1,49 @@
+#pragma once
+
+#include "audio/engine/send/AudioReader.h"
+
+#include <QSemaphore>
+#include <QThread>
+
+#include <memory>
+
+/// The capture thread of one open sending player: it makes the device and runs its loop, and with it the
+/// send chain. The slot runs on that thread; the rest belongs to the host's.
+class AudioParser final : public QObject {
+    Q_OBJECT
+
+public:
+    /// Starts the thread, which then waits for `startParsePacket`. Both states must outlive the parser.
+    AudioParser(SenderState& sender, local_audio_state& capture);
+    /// Ends the capture first. `startParsePacket` must have been asked for.
+    ~AudioParser() override;
+
+public slots:
+    /// The thread's only work. Returns when the capture has failed or been ended.
+    void startParsePacket();
+
+signals:
+    void finished();
+    void readAudioRequested();
+    /// The device is capturing, or has failed to. May come twice.
+    void openfinished();
+
+private:
+    bool local_parse();
+    bool openMicrophone();
+    bool openDesktopSound();
+    bool initialize();
+    bool capture();
+
+    void endCapture();
+    void waitForOpen();
+    static void endEveryCapture();
+
+    SenderState& m_sender;
+    local_audio_state& m_capture;
+    QThread m_thread;
+    QSemaphore m_opened;
+    std::unique_ptr<AudioDeviceGeneric> m_device; ///< The capture thread's until that has ended.
+    AudioReader m_reader;
+    bool m_hasEnded = false;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "AudioPlayer.h"
+#include "audio/engine/LevelReporter.h"
+#include "audio/engine/send/FrameCounter.h"
+
+#include <atomic>
+
+class AudioDeviceGeneric;
+
+/// What a sending player keeps from one open to the next. The host's thread sets the switches, and the
+/// capture thread follows them from its next block on.
+struct SenderState {
+    static constexpr int kBlocksPerLevel = 5;
+
+    AudioPlayer& player; ///< Emits the signals.
+    const std::atomic<int>& classRoomID;
+    std::atomic<bool> sending = true;
+    std::atomic<bool> listenSelf = false;
+    LevelReporter level{kBlocksPerLevel};
+    FrameCounter frameCounter{};
+    std::atomic<bool> dataArrived = false;
+};
+
+/// What a sending player shares with its capture thread for the time of one open.
+struct local_audio_state {
+    // Fixed before the capture thread starts.
+    int input_source = AUDIO_NONE;
+    bool highQuality = true;
+    int deviceIndex = -1;
+    int coreAudio = 0; ///< The "ZAVCamera/CA_ENABLED" setting, or 0 where Core Audio is not usable.
+
+    /// Null until the capture thread has made and initialised it. Outlives that thread.
+    std::atomic<AudioDeviceGeneric*> device = nullptr;
+    std::atomic<float> softGain = 0; ///< 0 for none.
+    std::atomic<bool> muted = false;
+    float cachedVolume = 0; ///< As last set; 0 for none. The host's thread only.
+};

@@ -1,0 +1,246 @@
+#include "audio/engine/send/ZavAudioMicPlayer.h"
+
+#include "audio/devices/core/AudioDeviceWindowsCore.h"
+#include "audio/devices/wave/AudioDeviceWindowsWave.h"
+#include "audio/engine/mix/ZavAudioProcess.h"
+#include "audio/engine/send/AudioParser.h"
+#include "core/Settings.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMonitorIntervalMs = 5000;
+
+bool isZero(float volume)
+{
+    return std::abs(volume) < 0.000001F;
+}
+
+/// 10 dB at a volume of 1.1, and 10 dB more each time that the excess over 0.9 doubles.
+float softGainFor(float volume)
+{
+    constexpr double kClipsEverything = 32768;
+    return volume > 1 ? std::min(std::pow(10, std::log2(std::sqrt((volume - 0.9) * 10))), kClipsEverything)
+                      : 0;
+}
+
+bool findMicrophone(const QString& id, local_audio_state& capture)
+{
+    if (id.isEmpty()) {
+        qWarning("audio device name is null ");
+        return false;
+    }
+    const int setting = ZavAudioProcess::instance()->core_audio_enabled();
+    capture.coreAudio = setting && AudioDeviceWindowsCore::CoreAudioIsSupported() ? setting : 0;
+    const bool found = capture.coreAudio
+                           ? AudioDeviceWindowsCore::getDeviceIndexById(id, &capture.deviceIndex)
+                           : AudioDeviceWindowsWave::getDeviceIndexById(id, &capture.deviceIndex);
+    if (!found)
+        qWarning() << "can not found matched audio device name:" << id;
+    return found;
+}
+
+bool readHighQuality()
+{
+    const auto value =
+        static_cast<uint8_t>(Settings::integerOrDefault("ZAVCamera/DESKTOP_AUDIO_HIGH_QUALITY", 1));
+    qInfo() << "DESKTOP_AUDIO_HIGH_QUALITY from INI file: " << int{value};
+    return value == 1;
+}
+
+} // namespace
+
+ZavAudioMicPlayer::ZavAudioMicPlayer()
+{
+    connect(&m_monitor, &QTimer::timeout, this, &ZavAudioMicPlayer::processMonitorMicphone);
+    qInfo() << this << " Constructed .....";
+}
+
+ZavAudioMicPlayer::~ZavAudioMicPlayer()
+{
+    qInfo() << this << "~ ~ ~ Destructed ....";
+    close_audio();
+}
+
+int ZavAudioMicPlayer::open_audio(const QString& deviceName)
+{
+    qInfo() << this << "ZavAudioMicPlayer::--------- open_audio ------";
+    if (m_capture) {
+        qWarning("ZavAudioMicPlayer:: audio has started, stop last one, then start again");
+        return -1;
+    }
+
+    auto capture = std::make_unique<local_audio_state>();
+    const int type = capture->input_source = get_player_type();
+    if (type == AUDIO_MICPHONE && !findMicrophone(deviceName, *capture))
+        return -1;
+    if (type != AUDIO_MICPHONE && type != AUDIO_DESKTOP && type != AUDIO_DESKTOP2) {
+        qWarning() << "do not support this audio type" << type;
+        return -1;
+    }
+    qWarning() << "start audio type is " << type;
+    qInfo() << "classRoomID is " << classRoomID;
+    capture->highQuality = readHighQuality();
+
+    m_capture = std::move(capture);
+    startCapture();
+    return 0;
+}
+
+void ZavAudioMicPlayer::startCapture()
+{
+    m_sender.dataArrived = false;
+    m_parser = std::make_unique<AudioParser>(m_sender, *m_capture);
+    connect(this, &ZavAudioMicPlayer::requestAudioParse, m_parser.get(), &AudioParser::startParsePacket);
+    connect(m_parser.get(), &AudioParser::openfinished, this, &ZavAudioMicPlayer::processOpenFinish,
+            Qt::DirectConnection);
+    emit requestAudioParse();
+    qInfo() << " open_audio thread = " << QThread::currentThread();
+
+    m_monitor.start(kMonitorIntervalMs);
+    qInfo("..... start monitor micphone timer");
+}
+
+int ZavAudioMicPlayer::close_audio()
+{
+    qInfo() << this << "ZavAudioMicPlayer::--------- close_audio ------";
+    if (!m_capture) {
+        qInfo("no audio is started");
+        return 0;
+    }
+    m_monitor.stop();
+    m_parser.reset();
+    m_capture.reset();
+    return 0;
+}
+
+int ZavAudioMicPlayer::logSwitch(const char* name) const
+{
+    qInfo() << this << qPrintable(QString("------ %1 ------").arg(name));
+    return 0;
+}
+
+int ZavAudioMicPlayer::openVolNotify()
+{
+    m_sender.level.setEnabled(true);
+    return logSwitch("openVolNotify");
+}
+
+int ZavAudioMicPlayer::closeVolNotify()
+{
+    m_sender.level.setEnabled(false);
+    return logSwitch("closeVolNotify");
+}
+
+int ZavAudioMicPlayer::stopSendAudio()
+{
+    m_sender.sending = false;
+    return logSwitch("stopSendAudio");
+}
+
+int ZavAudioMicPlayer::startSendAudio()
+{
+    m_sender.sending = true;
+    return logSwitch("startSendAudio");
+}
+
+int ZavAudioMicPlayer::stop_listen_self_audio()
+{
+    m_sender.listenSelf = false;
+    return logSwitch("stop_listen_self_audio");
+}
+
+int ZavAudioMicPlayer::start_listen_self_audio()
+{
+    m_sender.listenSelf = true;
+    return logSwitch("start_listen_self_audio");
+}
+
+template <typename Argument>
+int ZavAudioMicPlayer::askDevice(int (AudioDeviceGeneric::*operation)(Argument), Argument argument)
+{
+    if (AudioDeviceGeneric* const opened = device())
+        return (opened->*operation)(argument);
+    qWarning("micphone is not initialed");
+    return -1;
+}
+
+int ZavAudioMicPlayer::get_mic_volume(float* volume)
+{
+    if (!device()) {
+        qInfo("micphone is not initialed");
+        return -1;
+    }
+    if (isZero(m_capture->cachedVolume))
+        return device()->GetMicphoneVolume(volume);
+
+    *volume = m_capture->cachedVolume;
+    qInfo() << "get micphone volume is " << *volume;
+    return 0;
+}
+
+int ZavAudioMicPlayer::set_mic_volume(float volume)
+{
+    const float deviceVolume = std::min(volume, 1.0F);
+    const int result = askDevice(&AudioDeviceGeneric::SetMicphoneVolume, deviceVolume);
+    if (m_capture)
+        m_capture->cachedVolume = result == 0 ? volume : 0;
+    if (result != 0)
+        return result;
+
+    m_capture->softGain = softGainFor(volume);
+    m_capture->muted = isZero(volume);
+    qInfo() << "set_mic_volume, sys: " << deviceVolume << ", soft: " << m_capture->softGain;
+    return 0;
+}
+
+int ZavAudioMicPlayer::mic_volume_is_available(bool* available)
+{
+    return askDevice(&AudioDeviceGeneric::MicrophoneVolumeIsAvailable, available);
+}
+
+int ZavAudioMicPlayer::mic_boost_is_available(bool* available)
+{
+    return askDevice(&AudioDeviceGeneric::MicrophoneBoostIsAvailable, available);
+}
+
+int ZavAudioMicPlayer::set_mic_boost(bool enable)
+{
+    return askDevice(&AudioDeviceGeneric::SetMicrophoneBoost, enable);
+}
+
+int ZavAudioMicPlayer::get_mic_boost(bool* enabled)
+{
+    return askDevice(&AudioDeviceGeneric::MicrophoneBoost, enabled);
+}
+
+int ZavAudioMicPlayer::mic_mute_is_available(bool* available)
+{
+    return askDevice(&AudioDeviceGeneric::MicrophoneMuteIsAvailable, available);
+}
+
+int ZavAudioMicPlayer::set_mic_mute(bool enable)
+{
+    return askDevice(&AudioDeviceGeneric::SetMicrophoneMute, enable);
+}
+
+int ZavAudioMicPlayer::get_mic_mute(bool* enabled)
+{
+    return askDevice(&AudioDeviceGeneric::MicrophoneMute, enabled);
+}
+
+void ZavAudioMicPlayer::processOpenFinish()
+{
+    qInfo("receiving audio opened signal");
+}
+
+void ZavAudioMicPlayer::processMonitorMicphone()
+{
+    if (!m_sender.dataArrived.exchange(false)) {
+        qInfo("send reopen signal to calling");
+        emit reopen();
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "audio/engine/BasicAudioPlayer.h"
+#include "audio/engine/send/SenderState.h"
+
+#include <QTimer>
+
+#include <memory>
+
+class AudioParser;
+
+/// The sender of the microphone's or the desktop's sound. It keeps the host's switches, owns the capture
+/// thread while it is open, and asks to be reopened when the device falls silent. The host's thread.
+class ZavAudioMicPlayer final : public BasicAudioPlayer {
+    Q_OBJECT
+
+public:
+    ZavAudioMicPlayer();
+    ~ZavAudioMicPlayer() override;
+
+    int open_audio(const QString& deviceName) override;
+    int close_audio() override;
+    int pause_audio() override { return 0; }
+
+    int openVolNotify() override;
+    int closeVolNotify() override;
+    int stopSendAudio() override;
+    int startSendAudio() override;
+    int stop_listen_self_audio() override;
+    int start_listen_self_audio() override;
+
+    int get_mic_volume(float* volume) override;
+    int set_mic_volume(float volume) override;
+    int mic_volume_is_available(bool* available) override;
+    int mic_boost_is_available(bool* available) override;
+    int set_mic_boost(bool enable) override;
+    int get_mic_boost(bool* enabled) override;
+    int mic_mute_is_available(bool* available) override;
+    int set_mic_mute(bool enable) override;
+    int get_mic_mute(bool* enabled) override;
+
+signals:
+    void requestAudioParse();
+
+public slots:
+    /// Capture thread.
+    void processOpenFinish();
+
+private slots:
+    void processMonitorMicphone();
+
+private:
+    void startCapture();
+    int logSwitch(const char* name) const;
+    AudioDeviceGeneric* device() const { return m_capture ? m_capture->device.load() : nullptr; }
+
+    template <typename Argument>
+    int askDevice(int (AudioDeviceGeneric::*operation)(Argument), Argument argument);
+
+    SenderState m_sender{*this, classRoomID};
+    std::unique_ptr<local_audio_state> m_capture; ///< Null while closed.
+    std::unique_ptr<AudioParser> m_parser;        ///< Null while closed.
+    QTimer m_monitor{this};
+};
