@@ -5,7 +5,7 @@
 namespace {
 
 /// A server that has been silent for longer may be frozen, and must not seem to play on.
-constexpr int64_t kLongestGuessUs = 200'000;
+constexpr int64_t kLongestGuessUs = 250'000;
 
 } // namespace
 

@@ -2,6 +2,13 @@
 
 #include "platform/sound/SteadyTime.h"
 
+namespace {
+
+/// With this much in the server, a write is not worth waking the loop for.
+constexpr int64_t kComfortableQueueUs = 100'000;
+
+} // namespace
+
 PulsePlaybackStream::PulsePlaybackStream(PulseConnection& connection, PulseVolumes& volumes,
                                          StreamRequest request)
     : m_volumes(volumes)
@@ -28,6 +35,8 @@ bool PulsePlaybackStream::open()
     // The device is to hold one fragment, which leaves the whole queue for the writer to be late by.
     int flags = PulseStream::kCommonFlags | PA_STREAM_EARLY_REQUESTS;
 
+    m_unsent.reserve(buffer.tlength);
+
     auto lock = m_stream.lock();
     const PulseVolumes::Choice chosen = m_volumes.chosenFor(request.endpointId);
     pa_cvolume volume;
@@ -50,6 +59,7 @@ void PulsePlaybackStream::discard()
     const auto lock = m_stream.lock();
     if (!m_stream.isLost())
         forget(pa_stream_flush(m_stream.get(), nullptr, nullptr));
+    m_unsent.clear();
     m_clock.discard(steadyTimeUs());
 }
 
@@ -71,14 +81,17 @@ bool PulsePlaybackStream::write(std::span<const std::byte> frames)
     const StreamRequest& request = m_stream.request();
     const int64_t nowUs = steadyTimeUs();
     const PlaybackPosition position = m_clock.position(nowUs);
-    const size_t count = frames.size() / request.format.bytesPerFrame();
-    if (m_stream.isLost() || position.written - position.consumed + count > size_t(request.capacityFrames))
+    const int64_t count = framesOf(frames.size());
+    const auto queued = int64_t(position.written - position.consumed);
+    if (m_stream.isLost() || frames.size() % request.format.bytesPerFrame() != 0 ||
+        queued + count > request.capacityFrames)
         return false;
-    if (frames.empty())
-        return true;
-    if (pa_stream_write(m_stream.get(), frames.data(), frames.size(), nullptr, 0, PA_SEEK_RELATIVE) < 0)
-        return false;
-    m_clock.write(int64_t(count), nowUs);
+
+    const int64_t framesInServer = queued - framesOf(m_unsent.size());
+    m_unsent.insert(m_unsent.end(), frames.begin(), frames.end());
+    m_clock.write(count, nowUs);
+    if (!m_stream.isRunning() || framesInServer < request.format.framesIn(kComfortableQueueUs))
+        send();
     return true;
 }
 
@@ -93,14 +106,27 @@ bool PulsePlaybackStream::setRunning(bool isRunning)
     const auto lock = m_stream.lock();
     if (!m_stream.setRunning(isRunning))
         return false;
+    send();
     m_clock.setRunning(isRunning, steadyTimeUs());
     return true;
+}
+
+int64_t PulsePlaybackStream::framesOf(int64_t bytes) const
+{
+    return bytes / m_stream.request().format.bytesPerFrame();
+}
+
+void PulsePlaybackStream::send()
+{
+    if (!m_unsent.empty())
+        pa_stream_write(m_stream.get(), m_unsent.data(), m_unsent.size(), nullptr, 0, PA_SEEK_RELATIVE);
+    m_unsent.clear();
 }
 
 void PulsePlaybackStream::onTiming(const pa_timing_info& timing, int64_t timeUs)
 {
     // The library has added to the write index what was written while the report was on its way.
-    const int64_t queuedBytes = timing.write_index - timing.read_index;
+    const int64_t queuedBytes = timing.write_index - timing.read_index + int64_t(m_unsent.size());
     m_latencyUs = int64_t(timing.sink_usec);
-    m_clock.measure(queuedBytes / m_stream.request().format.bytesPerFrame(), m_latencyUs, timeUs);
+    m_clock.measure(framesOf(queuedBytes), m_latencyUs, timeUs);
 }

@@ -4,8 +4,8 @@
 #include "platform/sound/pulse/PulseStream.h"
 #include "platform/sound/pulse/PulseVolumes.h"
 
-/// Plays on the sink that the request names. Its queue is in the server, so what has been written is played
-/// however late this process is scheduled.
+/// Plays on the sink that the request names. Its queue is in the server, so it plays on however late this
+/// process is scheduled.
 class PulsePlaybackStream final : public PlaybackStream, private PulseStream::Owner {
 public:
     PulsePlaybackStream(PulseConnection& connection, PulseVolumes& volumes, StreamRequest request);
@@ -24,11 +24,16 @@ public:
 
 private:
     bool setRunning(bool isRunning);
+    int64_t framesOf(int64_t bytes) const;
+    void send();
+    void onTurn() override { send(); }
     void onTiming(const pa_timing_info& timing, int64_t timeUs) override;
 
     // Guarded by the loop's lock.
     PulseVolumes& m_volumes;
     mutable PlaybackClock m_clock;
     int64_t m_latencyUs = PulseStream::kFragmentUs;
+    /// Written, and sent with the loop's next turn.
+    std::vector<std::byte> m_unsent;
     PulseStream m_stream;
 };

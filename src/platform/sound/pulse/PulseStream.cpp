@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr int64_t kTimingIntervalUs = 50'000;
+constexpr int64_t kTimingIntervalUs = 100'000;
+/// Waking up costs more than all the work. The server wakes the loop with every fragment anyway, and what is
+/// due is done then; the timer is only for when it does not.
+constexpr int64_t kLongestSleepUs = 20'000;
 constexpr int kLowestRate = 8000;
 
 pa_sample_spec sampleFormatOf(const StreamFormat& format)
@@ -135,9 +138,10 @@ int64_t PulseStream::work(int64_t nowUs)
 {
     if (!m_isRunning || isLost())
         return kNever;
+    m_owner.onTurn();
     if (nowUs >= m_nextTimingUs)
         askForTiming(nowUs);
-    return m_request.onProgress ? std::min(m_nextTimingUs, m_nextProgressUs) : m_nextTimingUs;
+    return nowUs + kLongestSleepUs;
 }
 
 bool PulseStream::takeNews(int64_t nowUs)
@@ -152,7 +156,7 @@ bool PulseStream::takeNews(int64_t nowUs)
         return true;
     if (!m_isRunning || nowUs < m_nextProgressUs)
         return false;
-    m_nextProgressUs = nowUs + kFragmentUs;
+    m_nextProgressUs = nowUs + kFragmentUs / 2;
     return true;
 }
 

@@ -15,6 +15,8 @@ public:
         /// The report describes the moment `timeUs`.
         virtual void onTiming(const pa_timing_info& timing, int64_t timeUs) = 0;
         virtual void onCaptured(const std::byte* /*dataOrNullForSilence*/, size_t /*bytes*/) {}
+        /// Whenever the loop is awake while the stream runs.
+        virtual void onTurn() {}
 
     protected:
         ~Owner() = default;
