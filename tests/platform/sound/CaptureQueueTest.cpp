@@ -12,7 +12,9 @@ TEST(CaptureQueue, KeepsTheNewestFramesWithTheirPositionsAndTimes)
         queue.push(reinterpret_cast<const std::byte*>(samples.data()), samples.size() * sizeof(int16_t));
     };
     std::array<int16_t, 3> samples{};
-    const auto read = [&](int64_t nowUs) { return queue.read(std::as_writable_bytes(std::span(samples)), nowUs); };
+    const auto read = [&](int64_t nowUs) {
+        return queue.read(std::as_writable_bytes(std::span(samples)), nowUs);
+    };
     queue.measure(10, 110'000);
 
     push({1, 2, 3});

@@ -67,7 +67,8 @@ private:
     {
         const std::array<std::string, 3> kinds{"added ", "removed ", "default "};
         const std::lock_guard lock(m_mutex);
-        m_events.push_back(kinds.at(event.kind) + (event.flow == SoundFlow::Render ? "out " : "in ") + event.endpointId);
+        m_events.push_back(kinds.at(event.kind) + (event.flow == SoundFlow::Render ? "out " : "in ") +
+                           event.endpointId);
     }
 
     SoundSystem& m_system;
@@ -77,14 +78,20 @@ private:
 
 class PulseSound : public Test {
 protected:
-    std::unique_ptr<PlaybackStream> openSpeaker() { return system.openPlayback({"speaker", kMono, kQueueFrames, {}}); }
+    std::unique_ptr<PlaybackStream> openSpeaker()
+    {
+        return system.openPlayback({"speaker", kMono, kQueueFrames, {}});
+    }
 
     std::unique_ptr<CaptureStream> openMicrophone(std::function<void()> onProgress = {})
     {
         return system.openCapture({"mic", kMono, 30 * kMono.sampleRate, std::move(onProgress)});
     }
 
-    std::string defaultId(SoundFlow flow) const { return system.defaultEndpoint(flow).value_or(SoundEndpoint{}).id; }
+    std::string defaultId(SoundFlow flow) const
+    {
+        return system.defaultEndpoint(flow).value_or(SoundEndpoint{}).id;
+    }
 
     SoundServer server;
     PulseSoundSystem system;
@@ -142,7 +149,8 @@ TEST_F(PulseSound, PlaysWithoutGapsForAWriterThatPollsAShortQueue)
         const SoundProbe probe("speaker.monitor", kMono.sampleRate);
         const auto speaker = openSpeaker();
         std::span<const int16_t> rest = sound;
-        for (const int64_t deadlineUs = steadyTimeUs() + 30'000'000; !rest.empty() && steadyTimeUs() < deadlineUs;) {
+        for (const int64_t deadlineUs = steadyTimeUs() + 30'000'000;
+             !rest.empty() && steadyTimeUs() < deadlineUs;) {
             while (!rest.empty() && write(*speaker, rest.first(kChunkFrames)))
                 rest = rest.subspan(kChunkFrames);
             speaker->start();
@@ -151,7 +159,8 @@ TEST_F(PulseSound, PlaysWithoutGapsForAWriterThatPollsAShortQueue)
         EXPECT_TRUE(waitUntil([&] { return withoutSilence(probe.heard()) == sound; }));
         return trimSilence(probe.heard()).size() == sound.size();
     };
-    // No queue helps against a machine that stalls for longer than it lasts, but that does not happen each time.
+    // No queue helps against a machine that stalls for longer than it lasts, but that does not happen each
+    // time.
     EXPECT_TRUE(playsWithoutGaps() || playsWithoutGaps() || playsWithoutGaps());
 }
 
@@ -206,7 +215,9 @@ TEST_F(PulseSound, VolumesAreTheServersOwn)
 
 TEST_F(PulseSound, TheApplicationsVolumeHoldsForItsPresentAndLaterStreams)
 {
-    const auto streamsAt = [&](const char* text) { return server.pactl({"list", "sink-inputs"}).count(text); };
+    const auto streamsAt = [&](const char* text) {
+        return server.pactl({"list", "sink-inputs"}).count(text);
+    };
     ASSERT_TRUE(system.setLevel(VolumeOf::Application, "speaker", 0.5F));
     const auto first = openSpeaker();
     const auto elsewhere = system.openPlayback({"room", kMono, kQueueFrames, {}});
@@ -269,6 +280,7 @@ TEST_F(PulseSound, AFrozenServerFailsCallsUntilItThaws)
     server.thaw();
     EXPECT_TRUE(waitUntil([&] { return system.volume(VolumeOf::Speaker, "speaker").has_value(); }));
     EXPECT_TRUE(waitUntil([&] { return latecomer.endpointCount(SoundFlow::Render) == 2; }));
-    EXPECT_TRUE(waitUntil([&] { return server.pactl({"list", "short", "sink-inputs"}).isEmpty(); }))
-        << "the stream that came too late was left behind";
+    EXPECT_TRUE(waitUntil([&] {
+        return server.pactl({"list", "short", "sink-inputs"}).isEmpty();
+    })) << "the stream that came too late was left behind";
 }

@@ -24,7 +24,9 @@ TEST(Events, AnotherThreadEndsAWaitBySettingOrClosing)
 {
     EventHandle owner = makeEvent();
     HANDLE event = owner.get();
-    const auto wait = [event] { return std::async(std::launch::async, WaitForSingleObject, event, INFINITE); };
+    const auto wait = [event] {
+        return std::async(std::launch::async, WaitForSingleObject, event, INFINITE);
+    };
 
     auto result = wait();
     SetEvent(event);

@@ -17,9 +17,10 @@ constexpr int kSettlingFrames = 4 * kRate;
 
 Samples lecture()
 {
-    return speech("Good morning, everybody. Today we are going to look at fractions, and at why a half is more "
-                  "than a third. Please open your books, and read the first exercise on page twelve aloud.",
-                  kRate);
+    return speech(
+        "Good morning, everybody. Today we are going to look at fractions, and at why a half is more "
+        "than a third. Please open your books, and read the first exercise on page twelve aloud.",
+        kRate);
 }
 
 double decibelsBelow(std::span<const int16_t> loud, std::span<const int16_t> quiet)
@@ -148,7 +149,8 @@ protected:
         }
         startUs += chunks * 10'000;
         EXPECT_NEAR(dsp.output.size(), played.size(), kRate / 4);
-        return decibelsBelow(std::span(echo).subspan(kSettlingFrames), std::span(dsp.output).subspan(kSettlingFrames));
+        return decibelsBelow(std::span(echo).subspan(kSettlingFrames),
+                             std::span(dsp.output).subspan(kSettlingFrames));
     }
 
     ScriptedSoundSystem system;
@@ -173,8 +175,8 @@ TEST(VoiceCaptureDsp, TakesTheEchoOffARealSpeaker)
     const Samples echo = microphone.heard();
     const size_t settledFrames = played.size() - kSettlingFrames;
     ASSERT_GT(std::min(echo.size(), dsp.output.size()), settledFrames);
-    const double removed = decibelsBelow(std::span(echo).last(settledFrames), std::span(dsp.output).last(settledFrames));
-    printf("REMOVED %f\n", removed);
+    const double removed =
+        decibelsBelow(std::span(echo).last(settledFrames), std::span(dsp.output).last(settledFrames));
     EXPECT_GE(removed, 25);
 }
 
@@ -206,7 +208,6 @@ TEST_F(ScriptedDsp, KeepsTheSpeakerInStepWithTheMicrophone)
         dsp = {};
         ASSERT_EQ(dsp.start(), S_OK);
         const double removed = playThrough(room);
-    printf("REMOVED %s %f\n", room.name, removed);
         EXPECT_GE(removed, 25) << room.name;
     }
 }

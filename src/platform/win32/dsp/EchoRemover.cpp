@@ -1,9 +1,9 @@
 #include "platform/win32/dsp/EchoRemover.h"
 
+#include "platform/WebRtc.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include <webrtc/modules/audio_processing/include/audio_processing.h>
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "platform/win32/dsp/ChunkReader.h"
 
-/// Gives a chunk of a speaker's sound for each chunk of a microphone's. An echo canceller needs the two to stay
-/// in step to the sample, while time stamps waver. So the stamps only set the step, and set it anew when they
-/// have disagreed with it for a while, as they will between two devices' clocks. Belongs to one thread.
+/// Gives a chunk of a speaker's sound for each chunk of a microphone's. An echo canceller needs the two to
+/// stay in step to the sample, while time stamps waver. So the stamps only set the step, and set it anew when
+/// they have disagreed with it for a while, as they will between two devices' clocks. Belongs to one thread.
 class SpeakerReference {
 public:
     explicit SpeakerReference(std::unique_ptr<CaptureStream> loopback);

@@ -37,7 +37,8 @@ public:
 
     HRESULT SetOutputType(DWORD stream, const DMO_MEDIA_TYPE* type, DWORD flags) override;
     HRESULT AllocateStreamingResources() override;
-    HRESULT ProcessOutput(DWORD flags, DWORD bufferCount, DMO_OUTPUT_DATA_BUFFER* buffers, DWORD* status) override;
+    HRESULT ProcessOutput(DWORD flags, DWORD bufferCount, DMO_OUTPUT_DATA_BUFFER* buffers,
+                          DWORD* status) override;
 
 private:
     struct Property {
@@ -138,7 +139,8 @@ HRESULT VoiceCaptureDsp::AllocateStreamingResources()
     return S_OK;
 }
 
-HRESULT VoiceCaptureDsp::ProcessOutput(DWORD, DWORD bufferCount, DMO_OUTPUT_DATA_BUFFER* buffers, DWORD* status)
+HRESULT VoiceCaptureDsp::ProcessOutput(DWORD, DWORD bufferCount, DMO_OUTPUT_DATA_BUFFER* buffers,
+                                       DWORD* status)
 {
     if (bufferCount != 1 || !buffers || !buffers->pBuffer || !status)
         return E_INVALIDARG;
@@ -204,7 +206,8 @@ std::optional<int64_t> VoiceCaptureDsp::nextReferenceTimeUs()
     if (!capturedUs)
         return std::nullopt;
     const int64_t referenceUs = *capturedUs + EchoRemover::kSpeakerLeadUs;
-    const bool isDue = m_speaker->isReady(referenceUs) || m_microphone->backlogFrames() > kLongestBacklogFrames;
+    const bool isDue =
+        m_speaker->isReady(referenceUs) || m_microphone->backlogFrames() > kLongestBacklogFrames;
     return isDue ? std::optional(referenceUs) : std::nullopt;
 }
 
