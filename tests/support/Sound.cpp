@@ -74,6 +74,17 @@ double amplitudeAt(std::span<const int16_t> samples, double hz, int sampleRate)
     return windows ? total / windows : 0;
 }
 
+bool isUnbrokenTone(std::span<const int16_t> samples, double hz, int sampleRate)
+{
+    constexpr double kRoundingError = 20;
+    const double twiceCosine = 2 * std::cos(2 * std::numbers::pi * hz / sampleRate);
+    for (size_t i = 2; i < samples.size(); ++i) {
+        if (std::abs(twiceCosine * samples[i - 1] - samples[i - 2] - samples[i]) > kRoundingError)
+            return false;
+    }
+    return true;
+}
+
 std::span<const int16_t> trimSilence(std::span<const int16_t> samples, int threshold)
 {
     const auto isLoud = [threshold](int sample) { return std::abs(sample) > threshold; };

@@ -25,6 +25,10 @@ double rms(std::span<const int16_t> samples);
 /// The amplitude of the component at `hz`, averaged over windows of 20 ms.
 double amplitudeAt(std::span<const int16_t> samples, double hz, int sampleRate);
 
+/// Whether every sample follows from the two before it as in a tone of `hz`: nothing lost, nothing put in.
+/// True of silence too.
+bool isUnbrokenTone(std::span<const int16_t> samples, double hz, int sampleRate);
+
 /// From the first to the last sample that is louder than `threshold`; empty when none is.
 std::span<const int16_t> trimSilence(std::span<const int16_t> samples, int threshold = 500);
 
