@@ -42,7 +42,7 @@ bool WaveOutRing::writeChunk(const PlayoutChunk& chunk)
         return false;
     }
     m_next = (m_next + 1) % wave::kHeaders;
-    ++m_chunksInFlight;
+    ++m_writtenChunks;
     m_delay.addWritten(chunk.size());
     return true;
 }
@@ -55,7 +55,13 @@ int WaveOutRing::delayMs()
 void WaveOutRing::waveOutProc(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR)
 {
     if (message == WOM_DONE)
-        --reinterpret_cast<WaveOutRing*>(instance)->m_chunksInFlight;
+        ++reinterpret_cast<WaveOutRing*>(instance)->m_playedChunks;
+}
+
+void WaveOutRing::loggingWaveOutProc(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR)
+{
+    if (message == WOM_DONE)
+        qInfo() << "speaker process count is " << ++reinterpret_cast<WaveOutRing*>(instance)->m_playedChunks;
 }
 
 MMRESULT WaveOutRing::openDevice(WaveDeviceChoice choice)

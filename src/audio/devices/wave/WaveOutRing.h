@@ -18,13 +18,14 @@ public:
     Q_DISABLE_COPY_MOVE(WaveOutRing)
 
     bool writeChunk(const PlayoutChunk& chunk);
-    int chunksInFlight() const { return m_chunksInFlight; }
+    int chunksInFlight() const { return static_cast<int>(m_writtenChunks - m_playedChunks); }
     int delayMs();
 
-private:
-    /// Runs on a thread of the system.
+    /// The device's callback, on a thread of the system. The second also logs each chunk, for debugging.
     static void waveOutProc(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR);
+    static void loggingWaveOutProc(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR);
 
+private:
     MMRESULT openDevice(WaveDeviceChoice choice);
     void logDevice() const;
     void prepareHeaders();
@@ -33,6 +34,7 @@ private:
     std::array<PlayoutChunk, wave::kHeaders> m_buffers = {};
     std::array<WAVEHDR, wave::kHeaders> m_headers = {};
     int m_next = 0;
-    std::atomic<int> m_chunksInFlight = 0;
+    uint32_t m_writtenChunks = 0;
+    std::atomic<uint32_t> m_playedChunks = 0;
     PlayoutDelayMeter m_delay;
 };
