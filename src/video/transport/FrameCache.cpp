@@ -1,0 +1,194 @@
+#include "video/transport/FrameCache.h"
+
+#include <QDebug>
+
+#include <iterator>
+#include <utility>
+
+namespace {
+
+/// A number this far behind is not a late slice: the sender has started again.
+constexpr uint32_t kRestartDistanceFrames = 76;
+
+/// The slices of the youngest frames may still be on their way.
+constexpr size_t kFramesStillArriving = 2;
+
+/// The sender chooses both the size of its frames and, by its frame rate, how many of them are held.
+constexpr size_t kMaxCacheBytes = 4 * VideoPacketAssembler::kMaxBufferBytes;
+
+} // namespace
+
+FrameCache::FrameCache(Listener& listener)
+    : m_listener(listener)
+{
+    reset();
+}
+
+void FrameCache::push(uint32_t msgid, std::span<const uint8_t> wire)
+{
+    const std::optional<VideoSlice> slice = VideoSlice::parse(wire);
+    if (!slice)
+        return;
+    if (VideoPacketAssembler::bufferSizeFor(*slice) > VideoPacketAssembler::kMaxBufferBytes) {
+        ++m_statistics.slice.error;
+        return;
+    }
+
+    if (shouldResetCache(slice->seq()))
+        reset();
+    insertSlice(msgid, *slice);
+    if (isFull())
+        pop();
+    while (m_bufferBytes > kMaxCacheBytes)
+        releaseOldest();
+    askForRetransmission();
+}
+
+void FrameCache::pop()
+{
+    const bool full = isFull();
+    if (full || !m_previousFull)
+        releaseOldest();
+    m_previousFull = full;
+}
+
+void FrameCache::reset()
+{
+    qDebug("[LiveMonitorCache] resetting...");
+    clearCache();
+    m_lastPopoutSeq = 0;
+    m_lastEmittedSeq = 0;
+    m_fps = -1;
+    m_depth = kInitialDepthFrames;
+    m_broken = true;
+}
+
+void FrameCache::resize(int depth, int fps)
+{
+    m_depth = depth;
+    m_fps = fps;
+}
+
+/// The reference is the highest number seen, so a wild one is undone by the next good slice.
+bool FrameCache::shouldResetCache(uint32_t seq) const
+{
+    const uint32_t reference = m_frames.empty() ? m_lastPopoutSeq : m_frames.rbegin()->first;
+    if (seq >= reference || reference - seq < kRestartDistanceFrames)
+        return false;
+
+    qDebug() << "[LiveMonitorCache] is going to reset cache:"
+             << "seq=" << seq << (m_frames.empty() ? "lastPopoutSeq=" : "youngestSeq=") << reference
+             << "cache_size=" << m_frames.size();
+    return true;
+}
+
+void FrameCache::insertSlice(uint32_t msgid, const VideoSlice& slice)
+{
+    if (slice.seq() <= m_lastPopoutSeq) {
+        qWarning("[LiveMonitorCache] Discard a disorder slice which has no chance to display: "
+                 "seq = %u ts_id = %d ts_count = %d last_popup = %u cache_size = %zu",
+                 slice.seq(), slice.tsId(), slice.tsCount(), m_lastPopoutSeq, m_frames.size());
+        ++m_statistics.slice.tooLate;
+        return;
+    }
+
+    const auto [entry, isNew] = m_frames.try_emplace(slice.seq(), msgid, slice);
+    if (isNew) {
+        m_bufferBytes += entry->second.bufferSize();
+        m_statistics.slice.inCacheExpected += slice.tsCount();
+        ++m_statistics.slice.inCacheReceived;
+    } else {
+        count(entry->second.addSlice(slice));
+    }
+}
+
+void FrameCache::count(VideoPacketAssembler::Result result)
+{
+    using Result = VideoPacketAssembler::Result;
+    auto& slices = m_statistics.slice;
+    slices.inCacheReceived += result == Result::Stored;
+    slices.duplicate += result == Result::Duplicate || result == Result::AimedDuplicate;
+    slices.aimed += result == Result::Aimed || result == Result::AimedDuplicate;
+    slices.aimedDuplication += result == Result::AimedDuplicate;
+    slices.error += result == Result::Misfit;
+}
+
+void FrameCache::askForRetransmission()
+{
+    if (m_frames.size() <= kFramesStillArriving)
+        return;
+
+    // The oldest frame leaves before an answer could come.
+    const auto oldest = std::prev(m_frames.rend());
+    std::vector<unsigned int> msgids;
+    for (auto entry = std::next(m_frames.rbegin(), kFramesStillArriving); entry != oldest; ++entry) {
+        if (entry->second.collectMissing(msgids) > 0)
+            entry->second.markRetransAsked();
+    }
+    if (msgids.empty())
+        return;
+
+    m_statistics.slice.askRetrans += static_cast<int32_t>(msgids.size());
+    qDebug("[LiveMonitorCache] Ask for retransmitting %zu slice(s)", msgids.size());
+    m_listener.sendRetransmissionRequest(msgids);
+}
+
+void FrameCache::releaseOldest()
+{
+    const std::optional<VideoPacketAssembler> frame = popOldest();
+    if (!frame)
+        return;
+
+    m_broken = !checkFrame(*frame);
+    if (m_broken) {
+        m_statistics.slice.inCacheDiscarded += frame->receivedCount();
+    } else {
+        m_lastEmittedSeq = frame->seq();
+        m_listener.emitFrame(*frame);
+    }
+    m_listener.frameLeft(*frame, m_frames.empty());
+}
+
+std::optional<VideoPacketAssembler> FrameCache::popOldest()
+{
+    if (m_frames.empty())
+        return std::nullopt;
+
+    auto oldest = m_frames.extract(m_frames.begin());
+    m_lastPopoutSeq = oldest.key();
+    m_bufferBytes -= oldest.mapped().bufferSize();
+    return std::move(oldest.mapped());
+}
+
+bool FrameCache::checkFrame(const VideoPacketAssembler& frame)
+{
+    auto& packets = m_statistics.packet;
+    ++packets.total;
+    packets.askRetrans += frame.isRetransAsked();
+
+    if (!frame.isComplete()) {
+        qDebug("[LiveMonitorCache] Discard a broken packet: seq = %u", frame.seq());
+        ++packets.incomplete;
+        m_statistics.slice.incomplete += frame.missingCount();
+        return false;
+    }
+    if (frame.isKeyFrame())
+        return true;
+    if (m_broken) {
+        ++packets.noref;
+        return false;
+    }
+    if (frame.seq() != m_lastEmittedSeq + 1) {
+        qDebug("[LiveMonitorCache] Discard a discontinuous packet: seq = %u expected = %u", frame.seq(),
+               m_lastEmittedSeq + 1);
+        ++packets.discontinuous;
+        return false;
+    }
+    return true;
+}
+
+void FrameCache::clearCache()
+{
+    m_frames.clear();
+    m_bufferBytes = 0;
+}

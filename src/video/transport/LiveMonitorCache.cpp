@@ -1,0 +1,141 @@
+#include "video/transport/LiveMonitorCache.h"
+
+#include "core/MediaProtocolCallbacks.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDisconnectAfterMs = 5000;
+constexpr int kScreenDepthFrames = 3;
+
+/// Two frame intervals: in a stream that flows, a new frame always comes between two ticks.
+int planBIntervalMs(int fps)
+{
+    return fps == 0 ? 100 : 2000 / fps;
+}
+
+} // namespace
+
+LiveMonitorCache::LiveMonitorCache(uint64_t cid, uint64_t uid)
+    : Worker("LiveMonitorCache")
+    , m_cid(cid)
+    , m_uid(uid)
+    , m_frames(*this)
+{
+    m_disconnectTimer.setSingleShot(true);
+    adopt(m_planBTimer);
+    adopt(m_disconnectTimer);
+
+    connect(&m_planBTimer, &QTimer::timeout, this, [this] { m_frames.pop(); });
+    connect(&m_disconnectTimer, &QTimer::timeout, this, [this] {
+        m_frames.reset();
+        emit disconnected();
+    });
+    connect(this, &LiveMonitorCache::delayToChange, this, [this] { resize_video_cache(m_frames.fps()); });
+
+    // Queued, so that a backlog of slices is sorted at the depth that it arrived at.
+    connect(this, &LiveMonitorCache::inputChanged, this, &LiveMonitorCache::resize_video_cache,
+            Qt::QueuedConnection);
+    connect(this, &LiveMonitorCache::inputChanged, this, &LiveMonitorCache::restartPlanBTimer,
+            Qt::QueuedConnection);
+}
+
+std::string LiveMonitorCache::getReceivingStatisticsData() const
+{
+    std::string text = m_frames.statistics().text();
+    qDebug("Video receiving statistics: %s", text.c_str());
+    return text;
+}
+
+void LiveMonitorCache::subscribe(ZavMediaManager::SliceSignal signal)
+{
+    m_subscription.emplace(signal, m_cid, m_uid, *this, [this](uint msgid, const upload_data& slice) {
+        m_frames.push(msgid, slice.bytes());
+    });
+}
+
+void LiveMonitorCache::emitFrame(const VideoPacketAssembler& frame)
+{
+    if (VideoPacket vp; av_new_packet(vp.packet(), frame.payloadSize()) >= 0) {
+        std::ranges::copy(frame.payload(), vp.packet()->data);
+        emit packetGot(vp);
+    }
+    if (frame.fps() != m_frames.fps())
+        emit inputChanged(frame.fps());
+}
+
+void LiveMonitorCache::frameLeft(const VideoPacketAssembler& frame, bool cacheIsEmpty)
+{
+    // A tick left over from a far faster stream would cut off every frame that takes a moment to arrive,
+    // so none would ever be let through to correct it.
+    if (m_planBTimer.isActive() && frame.hasFps() && m_planBTimer.interval() != planBIntervalMs(frame.fps()))
+        restartPlanBTimer(frame.fps());
+
+    if (cacheIsEmpty)
+        restartDisconnectTimer();
+    else
+        stopDisconnectTimer();
+}
+
+void LiveMonitorCache::resize_video_cache(int newFps)
+{
+    const int delayMs = MediaProtocolCallbacks::getDelay();
+    qDebug("[LiveMonitorCache] Video will take a %d million seconds delay.", delayMs);
+
+    const int depth = depthFor(delayMs, newFps);
+    m_frames.resize(depth, newFps);
+    qDebug("[LiveMonitorCache] Resize video cache to %d frames delay: %d , fps: %d", depth, delayMs, newFps);
+}
+
+void LiveMonitorCache::restartPlanBTimer(int fps)
+{
+    const int intervalMs = planBIntervalMs(fps);
+    qDebug("[LiveMonitorCache] restart the PlanB timer with %d", intervalMs);
+    m_planBTimer.start(intervalMs);
+}
+
+void LiveMonitorCache::restartDisconnectTimer()
+{
+    qDebug("[LiveMonitorCache] restart the disconnect timer with %d", kDisconnectAfterMs);
+    m_disconnectTimer.start(kDisconnectAfterMs);
+}
+
+void LiveMonitorCache::stopDisconnectTimer()
+{
+    m_disconnectTimer.stop();
+}
+
+LiveWebcamMonitorCache::LiveWebcamMonitorCache(uint64_t cid, uint64_t uid)
+    : LiveMonitorCache(cid, uid)
+{
+    subscribe(&ZavMediaManager::webcamVideoDataGot);
+}
+
+int LiveWebcamMonitorCache::depthFor(int delayMs, int fps) const
+{
+    return std::max(1, static_cast<int>(int64_t{delayMs} * fps / 1000));
+}
+
+void LiveWebcamMonitorCache::sendRetransmissionRequest(std::vector<unsigned int>& msgids)
+{
+    MediaProtocolCallbacks::retransWebcamVideo(m_cid, m_uid, msgids);
+}
+
+LiveScreenMonitorCache::LiveScreenMonitorCache(uint64_t cid, uint64_t uid)
+    : LiveMonitorCache(cid, uid)
+{
+    subscribe(&ZavMediaManager::screenVideoDataGot);
+}
+
+int LiveScreenMonitorCache::depthFor(int, int) const
+{
+    return kScreenDepthFrames;
+}
+
+void LiveScreenMonitorCache::sendRetransmissionRequest(std::vector<unsigned int>& msgids)
+{
+    MediaProtocolCallbacks::retransScreenVideo(m_cid, m_uid, msgids);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+/// What a receive cache has seen since it was made. One thread counts, and any may read.
+struct ReceiveStatistics {
+    using Counter = std::atomic<int32_t>;
+
+    /// Frames, counted as they leave the cache.
+    struct {
+        Counter total;
+        Counter incomplete;    ///< Dropped: slices were missing.
+        Counter noref;         ///< Dropped: the stream was waiting for a key frame.
+        Counter discontinuous; ///< Dropped: the frame before it never came.
+        Counter askRetrans;    ///< Had slices asked for again.
+    } packet{};
+
+    struct {
+        Counter inCacheExpected;  ///< Announced by the frames that were begun.
+        Counter inCacheReceived;  ///< Stored without having been asked for.
+        Counter inCacheDiscarded; ///< Stored, and then dropped with their frame.
+        Counter incomplete;       ///< Still missing when their frame left.
+        Counter askRetrans;       ///< Asked for again.
+        Counter tooLate;          ///< Came after their frame had left.
+        Counter duplicate;        ///< Were there already.
+        Counter aimed;            ///< Came after they had been asked for.
+        Counter aimedDuplication; ///< Both `aimed` and `duplicate`.
+        Counter error;            ///< Did not fit their frame, or announced one that is too large.
+    } slice{};
+
+    /// The counters as JSON. Each is whole, but together they need not be of one instant.
+    std::string text() const;
+};
