@@ -1,5 +1,7 @@
 #include "video/VideoPacket.h"
 
+#include <algorithm>
+
 VideoPacket::VideoPacket()
     : m_packet(av_packet_alloc())
 {
@@ -12,6 +14,13 @@ VideoPacket::VideoPacket(const AVPacket& packet, int fps)
     m_fps = fps;
     if (packet.data)
         av_packet_ref(m_packet.get(), &packet);
+}
+
+VideoPacket::VideoPacket(std::span<const uint8_t> payload)
+    : VideoPacket()
+{
+    if (av_new_packet(m_packet.get(), static_cast<int>(payload.size())) >= 0)
+        std::ranges::copy(payload, m_packet->data);
 }
 
 VideoPacket::VideoPacket(const VideoPacket& other)

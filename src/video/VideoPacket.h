@@ -4,12 +4,17 @@
 
 #include <QMetaType>
 
+#include <span>
+
 /// One encoded picture. A copy has its own time stamps and flags; the payload, which nobody changes, is
 /// shared and lives as long as any copy.
 class VideoPacket {
 public:
     VideoPacket();
     explicit VideoPacket(const AVPacket& packet, int fps = 0);
+
+    /// A copy of received bytes, without time stamps or flags. Empty when memory is short.
+    explicit VideoPacket(std::span<const uint8_t> payload);
     VideoPacket(const VideoPacket& other);
     VideoPacket& operator=(const VideoPacket& other);
 

@@ -59,10 +59,7 @@ void LiveMonitorCache::subscribe(ZavMediaManager::SliceSignal signal)
 
 void LiveMonitorCache::emitFrame(const VideoPacketAssembler& frame)
 {
-    if (VideoPacket vp; av_new_packet(vp.packet(), frame.payloadSize()) >= 0) {
-        std::ranges::copy(frame.payload(), vp.packet()->data);
-        emit packetGot(vp);
-    }
+    emit packetGot(VideoPacket(frame.payload()));
     if (frame.fps() != m_frames.fps())
         emit inputChanged(frame.fps());
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+/// For `LLVMFuzzerInitialize`: silences the log, and writes `seeds` into the corpus directory, if the
+/// command line names one.
+void startFuzzing(int argc, char** argv, const std::vector<Bytes>& seeds);
+
+/// Reports a finding that no sanitizer would see.
+void require(bool condition, const char* expectation);
+
+/// Reads a fuzzer's input from the front. Past its end, all is zero or empty.
+class FuzzInput {
+public:
+    FuzzInput(const uint8_t* data, size_t size);
+
+    bool atEnd() const { return m_rest.empty(); }
+    uint8_t byte();
+
+    /// A length in two bytes, then that many bytes: what `appendBlock` writes.
+    std::span<const uint8_t> block();
+
+private:
+    std::span<const uint8_t> m_rest;
+};
+
+void appendBlock(Bytes& input, std::span<const uint8_t> block);

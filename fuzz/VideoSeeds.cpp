@@ -1,0 +1,115 @@
+#include "VideoSeeds.h"
+
+#include "video/VideoPacket.h"
+#include "video/transport/VideoSlice.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kClipFrames = 8;
+constexpr uint8_t kFps = 15;
+constexpr uint16_t kSliceBytes = 64;
+constexpr size_t kSliceSizeOffset = 8;
+
+ff::Frame stripes(const AVCodecContext& encoder, int index)
+{
+    ff::Frame picture(av_frame_alloc());
+    picture->width = encoder.width;
+    picture->height = encoder.height;
+    picture->format = encoder.pix_fmt;
+    picture->pts = index;
+    require(av_frame_get_buffer(picture.get(), 0) >= 0, "a picture can be allocated");
+
+    // Every second byte is small, which keeps samples of ten bits in range.
+    const std::span bytes(picture->buf[0]->data, picture->buf[0]->size);
+    for (size_t at = 0; at < bytes.size(); ++at)
+        bytes[at] = at % 2 ? 1 : (at / 16 + index) % 4 * 8;
+    return picture;
+}
+
+Bytes asFrames(const std::vector<Bytes>& clip)
+{
+    Bytes input;
+    for (const Bytes& frame : clip) {
+        input.push_back(kFrame);
+        appendBlock(input, frame);
+    }
+    input.insert(input.end(), kClipFrames, kTick);
+    return input;
+}
+
+/// Every slice comes twice, and one of the second frame only after it has been asked for.
+Bytes asUnsteadySlices(const std::vector<Bytes>& clip)
+{
+    std::vector<Bytes> slices;
+    for (uint32_t index = 0; index < clip.size(); ++index)
+        std::ranges::copy(sliceFrame(2 + index, clip[index == 1 ? 0 : index]), std::back_inserter(slices));
+    const auto late = slices.begin() + sliceFrame(2, clip[0]).size();
+    std::rotate(late, late + 1, slices.end() - 3);
+
+    Bytes input;
+    for (const Bytes& slice : slices) {
+        for (int copy = 0; copy < 2; ++copy) {
+            input.push_back(kSlice);
+            appendBlock(input, slice);
+        }
+    }
+    return input;
+}
+
+} // namespace
+
+std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264Parameters)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(format == AV_PIX_FMT_BGR0 ? "libx264rgb" : "libx264");
+    const ff::CodecContext encoder(avcodec_alloc_context3(codec));
+    encoder->width = size.width();
+    encoder->height = size.height();
+    encoder->pix_fmt = format;
+    encoder->time_base = {1, kFps};
+    encoder->thread_count = 1;
+    av_opt_set(encoder->priv_data, "x264-params", x264Parameters, 0);
+    av_log_set_level(AV_LOG_ERROR);
+    require(avcodec_open2(encoder.get(), codec, nullptr) >= 0, "the seeds' encoder opens");
+
+    std::vector<Bytes> clip;
+    VideoPacket received;
+    for (int index = 0; index <= kClipFrames; ++index) {
+        avcodec_send_frame(encoder.get(), index < kClipFrames ? stripes(*encoder, index).get() : nullptr);
+        for (AVPacket* packet = received.packet(); avcodec_receive_packet(encoder.get(), packet) >= 0;) {
+            Bytes& frame = clip.emplace_back(1, kFps);
+            frame.insert(frame.end(), packet->data, packet->data + packet->size);
+        }
+    }
+    return clip;
+}
+
+std::vector<Bytes> sliceFrame(uint32_t seq, std::span<const uint8_t> frameBuffer)
+{
+    VideoSlice slice(seq, frameBuffer.size());
+    std::vector<Bytes> slices((frameBuffer.size() + kSliceBytes - 1) / kSliceBytes);
+    for (size_t index = 0; index < slices.size(); ++index) {
+        const auto rest = frameBuffer.subspan(index * kSliceBytes);
+        slice.fill(slices.size(), index, rest.first(std::min<size_t>(kSliceBytes, rest.size())));
+        slices[index] = slice.toWire();
+        qToLittleEndian(kSliceBytes, &slices[index][kSliceSizeOffset]);
+    }
+    return slices;
+}
+
+std::vector<Bytes> videoSeeds()
+{
+    return {
+        asUnsteadySlices(encodeClip({32, 32}, AV_PIX_FMT_YUV420P)),
+        asFrames(encodeClip({40, 24}, AV_PIX_FMT_YUV420P)),
+        asFrames(encodeClip({2, 2}, AV_PIX_FMT_YUVJ420P, "cabac=0")),
+        asFrames(encodeClip({48, 32}, AV_PIX_FMT_YUV420P, "interlaced=1:bframes=3:b-adapt=0:slices=2")),
+        asFrames(encodeClip({34, 17}, AV_PIX_FMT_YUV422P10)),
+        asFrames(encodeClip({33, 17}, AV_PIX_FMT_YUV444P, "keyint=3")),
+        asFrames(encodeClip({24, 16}, AV_PIX_FMT_BGR0)),
+        asFrames(encodeClip({16, 16}, AV_PIX_FMT_GRAY8)),
+    };
+}
