@@ -1,0 +1,89 @@
+#include "support/Clip.h"
+#include "support/LogCapture.h"
+#include "support/Slices.h"
+#include "support/Stage.h"
+#include "video/codec/CompressedSignalVideoDecoder.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+VideoDecodeCodecContext streamOf(AVCodecID codec, int side = 0)
+{
+    const ff::CodecParameters parameters(avcodec_parameters_alloc());
+    parameters->codec_type = avcodec_get_type(codec);
+    parameters->codec_id = codec;
+    parameters->width = parameters->height = side;
+    parameters->format = AV_PIX_FMT_GRAY8;
+    return VideoDecodeCodecContext(parameters.get());
+}
+
+VideoPacket packetOf(const QByteArray& bytes, int64_t pts = AV_NOPTS_VALUE)
+{
+    VideoPacket vp(bytesOf(bytes));
+    vp.packet()->pts = pts;
+    return vp;
+}
+
+} // namespace
+
+TEST(VideoDecoder, DecodesEveryPacketOnceItIsOpenWhateverCameBetween)
+{
+    const Clip clip({64, 48}, 4);
+    const LogCapture log;
+    const auto decoder = makeWorker<VideoDecoder>();
+    const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
+
+    runOn(*decoder, [&] {
+        decoder->process(packetOf(clip.accessUnits[0]));
+        for (const AVCodecID unusable : {AV_CODEC_ID_NONE, AV_CODEC_ID_MP3}) {
+            decoder->changeInput(streamOf(unusable));
+            decoder->process(packetOf(clip.accessUnits[0]));
+        }
+        decoder->changeInput(streamOf(AV_CODEC_ID_H264));
+        for (const QByteArray& unit : clip.accessUnits) {
+            decoder->process(VideoPacket());
+            decoder->process(packetOf("garbage"));
+            decoder->process(packetOf(unit));
+        }
+    });
+    EXPECT_EQ(log.count("The CodecContext isn't open."), 3);
+    EXPECT_EQ(pictures.count(), 4);
+}
+
+TEST(VideoDecoder, RefusesH264ThatWouldTakeTooMuchMemory)
+{
+    // Headers and the start of an IDR slice, which FFmpeg would fill in to a whole picture.
+    const QByteArray slice = QByteArray::fromHex("00000001 68ce3880 00000001 65888420ffff");
+    const std::tuple<const char*, const char*, int> cases[] = {
+        {"4096 x 4096, 1 reference", "00000001 6742003c da0040002019", 1},
+        {"4096 x 4096, 16 references", "00000001 6742003c d8440100008064", 0},
+        {"4800 x 4096, 1 reference", "00000001 6742003c da004b002019", 0},
+    };
+    for (const auto& [name, sequenceHeader, expected] : cases) {
+        const auto decoder = makeWorker<VideoDecoder>(streamOf(AV_CODEC_ID_H264).codecpar());
+        const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
+        const VideoPacket packet = packetOf(QByteArray::fromHex(sequenceHeader) + slice);
+        runOn(*decoder, [&] { decoder->process(packet); });
+        EXPECT_EQ(pictures.count(), expected) << name;
+    }
+}
+
+TEST(CompressedSignalVideoDecoder, DecodesTheNewestPacketOfEachInput)
+{
+    const auto decoder = makeWorker<CompressedSignalVideoDecoder>();
+    const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
+    runOn(*decoder, [&] {
+        int64_t pts = 0;
+        for (const int side : {32, 16}) {
+            decoder->changeInput(streamOf(AV_CODEC_ID_RAWVIDEO, side));
+            for (int packet = 0; packet < 5; ++packet)
+                decoder->process(packetOf(QByteArray(side * side, 'x'), ++pts));
+        }
+    });
+
+    std::vector<std::pair<int, int64_t>> decoded;
+    for (const VideoFrame& vf : pictures.all())
+        decoded.emplace_back(vf.frame()->width, vf.frame()->pts);
+    EXPECT_THAT(decoded, testing::ElementsAre(std::pair(32, 5), std::pair(16, 10)));
+}

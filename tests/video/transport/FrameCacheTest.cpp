@@ -1,0 +1,170 @@
+#include "video/transport/FrameCache.h"
+
+#include "support/Slices.h"
+
+#include <gmock/gmock.h>
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+/// A cache fed with frames of three slices. Slice i of frame n has the message id 10 n + i.
+class FrameCacheTest : public testing::Test, private FrameCache::Listener {
+protected:
+    void push(uint32_t seq, const QByteArray& unit, std::initializer_list<int> indices = {0, 1, 2})
+    {
+        for (const int index : indices)
+            cache.push(seq * 10 + index, bytesOf(sliceFrame(seq, 15, unit)[index]));
+    }
+
+    /// Every tenth frame is a key frame.
+    void stream(uint32_t first, uint32_t count)
+    {
+        for (uint32_t seq = first; seq != first + count; ++seq)
+            push(seq, seq % 10 == 0 ? key : delta);
+    }
+
+    void drain()
+    {
+        for (int tick = 0; tick < 10; ++tick)
+            cache.pop();
+    }
+
+    const QByteArray key = keyUnit(3000);
+    const QByteArray delta = deltaUnit(3000);
+    FrameCache cache{*this};
+    const ReceiveStatistics& counted = cache.statistics();
+    std::vector<uint32_t> emitted;
+    std::vector<std::vector<unsigned int>> requests;
+
+private:
+    void emitFrame(const VideoPacketAssembler& frame) override { emitted.push_back(frame.seq()); }
+    void frameLeft(const VideoPacketAssembler&, bool) override { }
+    void sendRetransmissionRequest(std::vector<unsigned int>& msgids) override { requests.push_back(msgids); }
+};
+
+} // namespace
+
+TEST_F(FrameCacheTest, HoldsFiveFramesAndReleasesThemInOrder)
+{
+    push(11, delta);
+    push(13, delta);
+    push(12, delta);
+    push(10, key);
+    push(14, delta);
+    EXPECT_THAT(emitted, IsEmpty());
+
+    push(15, delta, {0});
+    EXPECT_THAT(emitted, ElementsAre(10));
+    stream(15, 3);
+    EXPECT_THAT(emitted, ElementsAre(10, 11, 12));
+}
+
+TEST_F(FrameCacheTest, TicksReleaseFramesOnlyWhenArrivalsStop)
+{
+    stream(10, 6);
+    for (uint32_t seq = 16; seq < 19; ++seq) {
+        cache.pop();
+        stream(seq, 1);
+    }
+    cache.pop();
+    EXPECT_THAT(emitted, ElementsAre(10, 11, 12, 13));
+
+    cache.pop();
+    cache.pop();
+    EXPECT_THAT(emitted, ElementsAre(10, 11, 12, 13, 14, 15));
+}
+
+TEST_F(FrameCacheTest, ABrokenStreamResumesAtAKeyFrameAndAllIsCounted)
+{
+    cache.resize(1, 15);
+    push(2, delta); // Before any key frame.
+    push(3, key, {0, 1, 1, 2});
+    push(4, delta, {0, 2});
+    cache.push(0, bytesOf(makeSlice({4, 9, 8}, "does not fit")));
+    cache.push(0, bytesOf("malformed"));
+    push(5, delta); // After an incomplete frame.
+    push(4, delta, {1});
+    push(8, key);
+    push(9, delta);
+    push(11, delta); // After a gap.
+    push(12, delta);
+    push(13, key);
+    drain();
+
+    EXPECT_THAT(emitted, ElementsAre(3, 8, 9, 13));
+    cache.reset();
+    EXPECT_EQ(counted.text(),
+              R"({"packet": {"total":9,"incomplete":1,"noref":3,"discontinuous":1,"askRetrans":0},)"
+              R"("slice": {"inCacheExpected":27,"inCacheReceived":26,"inCacheDiscarded":14,"incomplete":1,)"
+              R"("askRetrans":0,"tooLate":1,"duplicate":1,"aimed":0,"aimedDuplication":0,"error":1}})");
+}
+
+TEST_F(FrameCacheTest, AsksOnceForWhatTheMiddleFramesMiss)
+{
+    push(10, key, {0, 1}); // The oldest: an answer would come too late.
+    push(11, key, {1});
+    push(12, delta, {0, 2});
+    EXPECT_THAT(requests, IsEmpty());
+
+    push(13, delta);
+    push(14, delta);
+    push(11, key, {0, 0, 2});
+    push(12, delta, {1});
+    drain();
+
+    EXPECT_THAT(requests, ElementsAre(ElementsAre(110, 112), ElementsAre(121)));
+    EXPECT_THAT(emitted, ElementsAre(11, 12, 13, 14));
+    EXPECT_EQ(counted.packet.askRetrans, 2);
+    EXPECT_EQ(counted.slice.askRetrans, 3);
+    EXPECT_EQ(counted.slice.aimed, 4);
+    EXPECT_EQ(counted.slice.aimedDuplication, 1);
+    EXPECT_EQ(counted.slice.duplicate, 1);
+}
+
+TEST_F(FrameCacheTest, ASliceFarBehindMeansThatTheSenderStartedAgain)
+{
+    stream(90, 11);
+    push(25, key, {0});
+    EXPECT_EQ(counted.slice.tooLate, 1);
+
+    emitted.clear();
+    push(24, key);
+    drain();
+    EXPECT_THAT(emitted, ElementsAre(24));
+}
+
+TEST_F(FrameCacheTest, AGoodStreamOutlivesAnyWildNumberWithoutATick)
+{
+    for (const int depth : {1, 5}) {
+        for (const uint32_t wild : {0u, 180u, 181u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+            cache.reset();
+            cache.resize(depth, 15);
+            emitted.clear();
+            stream(100, 5);
+            push(wild, delta, {0});
+            stream(105, 100);
+            EXPECT_THAT(emitted, Contains(195)) << "depth " << depth << ", wild " << wild;
+        }
+    }
+}
+
+TEST_F(FrameCacheTest, AGoodStreamOutlivesTheEndOfItsNumbers)
+{
+    stream(0xFFFFFFF0, 40);
+    EXPECT_THAT(emitted, Contains(10));
+}
+
+TEST_F(FrameCacheTest, APeerCannotMakeItHoardMemory)
+{
+    cache.push(0, bytesOf(makeSlice({2, 65535, 0, 65535}, "4 GiB")));
+    EXPECT_EQ(counted.slice.error, 1);
+    EXPECT_EQ(counted.slice.inCacheExpected, 0);
+
+    cache.resize(500, 255);
+    for (uint32_t seq = 2; seq < 22; ++seq)
+        cache.push(0, bytesOf(makeSlice({seq, 128, 0, 62500}, "8 MB")));
+    EXPECT_EQ(counted.packet.total, 16);
+}

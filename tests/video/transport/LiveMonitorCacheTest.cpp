@@ -1,0 +1,93 @@
+#include "video/transport/LiveMonitorCache.h"
+
+#include "ZavMediaProtocol.h"
+#include "support/LogCapture.h"
+#include "support/Slices.h"
+#include "support/Stage.h"
+#include "support/Wait.h"
+#include "video/transport/LiveMonitorReader.h"
+
+#include <gmock/gmock.h>
+
+#include <climits>
+
+namespace {
+
+std::atomic<int> hostDelayMs;
+
+void feed(const QByteArray& slice)
+{
+    ZavMediaProtocol::feedWebcamVideo(1, 2, 0, slice.constData(), slice.size());
+    ZavMediaProtocol::feedScreenVideo(1, 2, 0, slice.constData(), slice.size());
+}
+
+/// Just enough frames to push the first one out of a fresh cache.
+void startStream(int fps)
+{
+    for (uint32_t seq = 2; seq < 8; ++seq)
+        feed(sliceFrame(seq, fps, keyUnit()).first());
+}
+
+} // namespace
+
+TEST(LiveMonitorCache, DepthAndTickFollowTheDelayAndTheFrameRate)
+{
+    struct Case {
+        int delayMs, fps, webcamDepth, tickMs;
+    };
+    ZavMediaProtocol::setGetDelayCallback([] { return hostDelayMs.load(); });
+    for (const Case& c : {Case{400, 15, 6, 133}, Case{100, 6, 1, 333}, Case{-1, 25, 1, 80}, Case{400, 0, 1, 100},
+                          Case{INT_MAX, 255, 547608329, 7}}) {
+        SCOPED_TRACE(c.fps);
+        const LogCapture log;
+        hostDelayMs = c.delayMs;
+        const auto webcam = makeWorker<LiveWebcamMonitorCache>(1, 2);
+        const auto screen = makeWorker<LiveScreenMonitorCache>(1, 2);
+        startStream(c.fps);
+
+        ASSERT_TRUE(waitUntil([&] { return log.count(QString("PlanB timer with %1").arg(c.tickMs)) >= 2; }));
+        const QString resized = "Resize video cache to %1 frames delay: %2 , fps: %3";
+        EXPECT_TRUE(log.contains(resized.arg(c.webcamDepth).arg(c.delayMs).arg(c.fps)));
+        EXPECT_TRUE(log.contains(resized.arg(3).arg(c.delayMs).arg(c.fps)));
+    }
+}
+
+TEST(LiveMonitorCache, ATickFromAWildFrameRateGivesWayToFramesThatItCutsOff)
+{
+    const LogCapture log;
+    const auto cache = makeWorker<LiveWebcamMonitorCache>(1, 2);
+    const Emitted<VideoPacket> packets(cache.get(), &LiveMonitorCache::packetGot);
+    startStream(255);
+    ASSERT_TRUE(waitUntil([&] { return packets.count() == 6; }));
+
+    feed(sliceFrame(8, 6, keyUnit(3000)).first());
+    EXPECT_TRUE(waitUntil([&] { return log.contains("PlanB timer with 333"); }));
+}
+
+TEST(LiveMonitorReader, AnnouncesH264AtTheFirstSliceWhateverItHolds)
+{
+    const QByteArray payloads[] = {
+        "x",
+        "ffconcat version 1.0\nfile other.avi\n",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nother.ts\n",
+        QByteArray("ID3\x04\0\0\x7f\x7f\x7f\x7f", 10),
+        keyUnit(20000),
+    };
+    for (const QByteArray& payload : payloads) {
+        SCOPED_TRACE(payload.left(8).toStdString());
+        const auto reader = makeWorker<LiveWebcamMonitorReader>(1, 2);
+        const Emitted<VideoDecodeCodecContext> streams(reader.get(), &VideoReader::ready);
+        reader->start();
+
+        feed("not a slice");
+        runOn(*reader, [] {});
+        EXPECT_EQ(streams.count(), 0);
+
+        runOn(*reader, [&] {
+            feed(makeSlice({2, 2, 0, 20000}, payload));
+            feed(makeSlice({2, 2, 1, 20000}, payload));
+        });
+        ASSERT_EQ(streams.count(), 1);
+        EXPECT_EQ(streams.last().codecpar()->codec_id, AV_CODEC_ID_H264);
+    }
+}

@@ -1,0 +1,84 @@
+#include "support/Slices.h"
+#include "video/transport/H264.h"
+#include "video/transport/VideoPacketAssembler.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using Result = VideoPacketAssembler::Result;
+
+namespace {
+
+VideoSlice parsed(const QByteArray& wire)
+{
+    return VideoSlice::parse(bytesOf(wire)).value();
+}
+
+} // namespace
+
+TEST(VideoSlice, OnlyWellFormedBytesAreASlice)
+{
+    const QByteArray sound = makeSlice({7, 3, 2, 4}, "abcd");
+    const std::tuple<const char*, QByteArray, bool> cases[] = {
+        {"sound", sound, true},
+        {"with bytes to spare", sound + "xx", true},
+        {"short of a header", sound.left(11), false},
+        {"short of its payload", sound.chopped(1), false},
+        {"without a payload", makeSlice({7, 3, 2, 4}, ""), false},
+        {"longer than the slice size", makeSlice({7, 3, 2, 3}, "abcd"), false},
+        {"beyond the frame", makeSlice({7, 3, 3, 4}, "abcd"), false},
+    };
+    for (const auto& [name, wire, wellFormed] : cases) {
+        const auto slice = VideoSlice::parse(bytesOf(wire));
+        ASSERT_EQ(slice.has_value(), wellFormed) << name;
+        if (slice) {
+            EXPECT_THAT(slice->toWire(), ElementsAreArray(bytesOf(sound))) << name;
+        }
+    }
+}
+
+TEST(H264, TheFirstPictureOrSequenceHeaderDecidesOnAKeyFrame)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"00000001 67 42", true},
+        {"000001 06 0501ff 000001 68 ee 000001 65", true},
+        {"000001 09 f0 000001 41 9a 000001 65", false},
+        {"000001 00 0001 65", true},
+        {"ff 0001 65", false},
+        {"aa 000001", false},
+        {"", false},
+    };
+    for (const auto& [hex, isKey] : cases)
+        EXPECT_EQ(h264_is_key_frame(bytesOf(QByteArray::fromHex(hex))), isKey) << hex;
+}
+
+TEST(VideoPacketAssembler, RebuildsAFrameAndNamesWhatIsMissingOnce)
+{
+    QByteArray unit = keyUnit(5);
+    for (int number = 0; unit.size() < 5000; ++number)
+        unit += QByteArray::number(number);
+    const QList<QByteArray> slices = sliceFrame(9, 15, unit);
+
+    // The frame's message ids run across the end of their range.
+    VideoPacketAssembler frame(1, parsed(slices[3]));
+    EXPECT_EQ(frame.addSlice(parsed(slices[1])), Result::Stored);
+    EXPECT_EQ(frame.addSlice(parsed(slices[1])), Result::Duplicate);
+    EXPECT_EQ(frame.addSlice(parsed(makeSlice({9, 6, 5}, "x"))), Result::Misfit);
+    EXPECT_EQ(frame.addSlice(parsed(makeSlice({9, 5, 4, 1300}, "x"))), Result::Misfit);
+
+    std::vector<unsigned int> missing;
+    EXPECT_EQ(frame.collectMissing(missing), 3);
+    frame.markRetransAsked();
+    EXPECT_EQ(frame.collectMissing(missing), 0);
+    EXPECT_THAT(missing, ElementsAre(0xFFFFFFFE, 0, 2));
+
+    for (const int index : {4, 0, 2}) {
+        EXPECT_FALSE(frame.isComplete());
+        EXPECT_EQ(frame.addSlice(parsed(slices[index])), Result::Aimed);
+        EXPECT_EQ(frame.addSlice(parsed(slices[index])), Result::AimedDuplicate);
+    }
+    ASSERT_TRUE(frame.isComplete());
+    EXPECT_EQ(frame.fps(), 15);
+    EXPECT_THAT(frame.payload(), ElementsAreArray(bytesOf(unit)));
+}
