@@ -12,7 +12,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-void startFuzzing(int argc, char** argv, const std::vector<Bytes>& seeds)
+void startFuzzing(int argc, char** argv, std::vector<Bytes> (*makeSeeds)())
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     av_log_set_level(AV_LOG_QUIET);
@@ -21,6 +21,8 @@ void startFuzzing(int argc, char** argv, const std::vector<Bytes>& seeds)
     char** const corpus = std::find_if(argv + 1, end, [](const char* argument) { return *argument != '-'; });
     if (corpus == end || !std::filesystem::is_directory(*corpus))
         return;
+
+    const std::vector<Bytes> seeds = makeSeeds();
     for (size_t index = 0; index < seeds.size(); ++index) {
         std::ofstream file(std::filesystem::path(*corpus) / ("seed-" + std::to_string(index)));
         std::ranges::copy(seeds[index], std::ostreambuf_iterator(file));

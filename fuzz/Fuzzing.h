@@ -6,9 +6,9 @@
 
 using Bytes = std::vector<uint8_t>;
 
-/// For `LLVMFuzzerInitialize`: silences the log, and writes `seeds` into the corpus directory, if the
+/// For `LLVMFuzzerInitialize`: silences the log, and writes seeds into the corpus directory, if the
 /// command line names one.
-void startFuzzing(int argc, char** argv, const std::vector<Bytes>& seeds);
+void startFuzzing(int argc, char** argv, std::vector<Bytes> (*makeSeeds)());
 
 /// Reports a finding that no sanitizer would see.
 void require(bool condition, const char* expectation);

@@ -112,7 +112,7 @@ private:
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     [[maybe_unused]] static const auto* const application = new QCoreApplication(*argc, *argv);
-    startFuzzing(*argc, *argv, videoSeeds());
+    startFuzzing(*argc, *argv, videoSeeds);
     return 0;
 }
 

@@ -72,7 +72,6 @@ std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264
     encoder->time_base = {1, kFps};
     encoder->thread_count = 1;
     av_opt_set(encoder->priv_data, "x264-params", x264Parameters, 0);
-    av_log_set_level(AV_LOG_ERROR);
     require(avcodec_open2(encoder.get(), codec, nullptr) >= 0, "the seeds' encoder opens");
 
     std::vector<Bytes> clip;

@@ -10,8 +10,9 @@ Clip::Clip(QSize size, int frames, const QString& pixelFormat)
 {
     const QTemporaryDir directory;
     const QString path = directory.filePath("clip.h264");
-    const QString encode = "-v error -f lavfi -i testsrc2=320x240:rate=2 -s %1x%2 -frames:v %3 -pix_fmt %4 "
-                           "-preset veryfast -tune zerolatency -threads 1 -qp 20 -g %5 -sc_threshold 0 -aud 1";
+    const QString encode =
+        "-v error -f lavfi -i testsrc2=320x240:rate=2 -s %1x%2 -frames:v %3 -pix_fmt %4 "
+        "-preset veryfast -tune zerolatency -threads 1 -qp 20 -g %5 -sc_threshold 0 -aud 1";
     const QString options =
         encode.arg(size.width()).arg(size.height()).arg(frames).arg(pixelFormat).arg(kKeyFrameInterval);
     outputOf("ffmpeg", options.split(' ') << path);
@@ -25,8 +26,8 @@ Clip::Clip(QSize size, int frames, const QString& pixelFormat)
         accessUnits.append(stream.mid(start, end < 0 ? -1 : end - start));
     }
 
-    const QByteArray pixels = outputOf(
-        "ffmpeg", {"-v", "error", "-i", path, "-sws_flags", "accurate_rnd", "-pix_fmt", "bgra", "-f", "rawvideo", "-"});
+    const QByteArray pixels = outputOf("ffmpeg", {"-v", "error", "-i", path, "-sws_flags", "accurate_rnd",
+                                                  "-pix_fmt", "bgra", "-f", "rawvideo", "-"});
     for (int at = 0; at < pixels.size(); at += pictures.back().sizeInBytes()) {
         const auto* bytes = reinterpret_cast<const uchar*>(pixels.constData() + at);
         pictures.append(QImage(bytes, size.width(), size.height(), QImage::Format_RGB32).copy());
@@ -55,7 +56,8 @@ double differenceOf(const QImage& a, const QImage& b)
         for (int x = a.width() - 1; x >= 0; x -= kStep, count += 3) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     }
     return sum / count;

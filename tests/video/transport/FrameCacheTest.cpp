@@ -41,7 +41,7 @@ protected:
 
 private:
     void emitFrame(const VideoPacketAssembler& frame) override { emitted.push_back(frame.seq()); }
-    void frameLeft(const VideoPacketAssembler&, bool) override { }
+    void frameLeft(const VideoPacketAssembler&, bool) override {}
     void sendRetransmissionRequest(std::vector<unsigned int>& msgids) override { requests.push_back(msgids); }
 };
 

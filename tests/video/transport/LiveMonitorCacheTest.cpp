@@ -36,8 +36,8 @@ TEST(LiveMonitorCache, DepthAndTickFollowTheDelayAndTheFrameRate)
         int delayMs, fps, webcamDepth, tickMs;
     };
     ZavMediaProtocol::setGetDelayCallback([] { return hostDelayMs.load(); });
-    for (const Case& c : {Case{400, 15, 6, 133}, Case{100, 6, 1, 333}, Case{-1, 25, 1, 80}, Case{400, 0, 1, 100},
-                          Case{INT_MAX, 255, 547608329, 7}}) {
+    for (const Case& c : {Case{400, 15, 6, 133}, Case{100, 6, 1, 333}, Case{-1, 25, 1, 80},
+                          Case{400, 0, 1, 100}, Case{INT_MAX, 255, 547608329, 7}}) {
         SCOPED_TRACE(c.fps);
         const LogCapture log;
         hostDelayMs = c.delayMs;
