@@ -14,8 +14,8 @@ int worstError(const QImage& image, QRgb colour)
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (const QRgb pixel : std::span(line, image.width())) {
-            for (const auto component : {qRed, qGreen, qBlue, qAlpha})
-                worst = std::max(worst, std::abs(component(pixel) - component(colour)));
+            for (const int shift : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(qBlue(pixel >> shift) - qBlue(colour >> shift)));
         }
     }
     return worst;

@@ -1,0 +1,248 @@
+#include "Viewer.h"
+#include "support/Clip.h"
+#include "support/LogCapture.h"
+#include "support/Process.h"
+#include "support/Wait.h"
+
+#include <QElapsedTimer>
+
+#include <map>
+#include <random>
+
+namespace {
+
+constexpr QSize kSize(320, 240);
+
+/// At one frame a second the cache's own tick is slow, so only arriving frames release others.
+constexpr int kSlowFps = 1;
+constexpr int kDepth = 5;
+
+/// Feeds `clip` frame by frame through `send` and expects every picture, each before the next is due.
+template <typename AnyViewer>
+void expectEveryPicture(AnyViewer& viewer, const Clip& clip, const std::function<void(int index)>& send)
+{
+    ZavMediaProtocol::setGetDelayCallback([] { return kDepth * 1000 / kSlowFps; });
+    for (int index = 0; index < clip.accessUnits.size(); ++index) {
+        send(index);
+        ASSERT_TRUE(waitUntil([&] { return viewer.images.size() > index - kDepth; })) << index;
+    }
+    for (int index = 0; index < viewer.images.size(); ++index)
+        EXPECT_EQ(clip.indexOf(viewer.images[index]), index);
+}
+
+/// Sends a clip round and round at a sender's pace, until one of its pictures is shown.
+template <typename AnyViewer>
+bool getsShown(AnyViewer& viewer, const Clip& clip, uint32_t firstSeq)
+{
+    constexpr int kFps = 50;
+    viewer.images.clear();
+    for (int index = 0; index < 30 * kFps; ++index) {
+        viewer.feedFrame(firstSeq + index, kFps, clip.accessUnits[index % clip.accessUnits.size()]);
+        runEventsFor(1000ms / kFps);
+        if (!viewer.images.isEmpty() && clip.indexOf(viewer.images.last()) >= 0)
+            return true;
+    }
+    return false;
+}
+
+/// A link that swaps, repeats and loses slices, and sends again what it is asked for.
+class UnsteadyLink {
+public:
+    UnsteadyLink()
+    {
+        ZavMediaProtocol::setRetransWebcamVideoCallback(
+            [](uint64_t cid, uint64_t uid, std::vector<uint>& msgids) {
+                EXPECT_EQ(cid, WebcamViewer::kClassroom);
+                EXPECT_EQ(uid, WebcamViewer::kUser);
+                const std::lock_guard lock(s_mutex);
+                for (const uint msgid : msgids) {
+                    EXPECT_TRUE(s_lost.contains(msgid)) << msgid;
+                    WebcamViewer::feed(s_lost[msgid], msgid);
+                }
+                return true;
+            });
+    }
+
+    void send(const QList<QByteArray>& slices, bool losing)
+    {
+        const std::lock_guard lock(s_mutex);
+        for (int index = slices.size() - 1; index >= 0; --index) {
+            const uint msgid = m_firstMsgid + sent + index;
+            if (losing && index % 2 == 1) {
+                s_lost[msgid] = slices[index];
+                ++lost;
+            } else {
+                WebcamViewer::feed(slices[index], msgid);
+            }
+        }
+        WebcamViewer::feed(slices.first(), m_firstMsgid + sent);
+        sent += slices.size();
+    }
+
+    int sent = 0;
+    int lost = 0;
+
+private:
+    static inline std::mutex s_mutex;
+    static inline std::map<uint, QByteArray> s_lost;
+    const uint m_firstMsgid = 1000;
+};
+
+} // namespace
+
+TEST(Monitor, ShowsEveryPictureOfAnotherEncoderInAnyFormat)
+{
+    for (const char* format : {"yuv420p", "yuvj420p", "yuv444p", "yuv422p10le"}) {
+        SCOPED_TRACE(format);
+        const Clip clip(kSize, 17, format);
+        WebcamViewer viewer;
+        expectEveryPicture(
+            viewer, clip, [&](int index) { viewer.feedFrame(2 + index, kSlowFps, clip.accessUnits[index]); });
+    }
+}
+
+TEST(Monitor, ShowsEveryPictureThoughSlicesAreReorderedRepeatedAndLost)
+{
+    const Clip clip(kSize, 24);
+    WebcamViewer viewer;
+    UnsteadyLink link;
+    int framesWithLoss = 0;
+    expectEveryPicture(viewer, clip, [&](int index) {
+        // Frames 5 and 6, 11 and 12 and so on change places.
+        const int frame = index < 5 ? index : index + (index % 6 == 5 && index < 23) - (index % 6 == 0);
+        const int lostBefore = link.lost;
+        link.send(sliceFrame(2 + frame, kSlowFps, clip.accessUnits[frame]), frame % 3 == 1 && frame < 18);
+        framesWithLoss += link.lost > lostBefore;
+
+        // A real answer, too, comes in less than a frame interval.
+        ASSERT_TRUE(waitUntil([&] {
+            return viewer.statistic("slice", "duplicate") == index + 1 &&
+                   viewer.statistic("slice", "aimed") == viewer.statistic("slice", "askRetrans");
+        }));
+    });
+
+    EXPECT_EQ(framesWithLoss, 6);
+    EXPECT_EQ(viewer.statistic("packet", "askRetrans"), framesWithLoss);
+    EXPECT_EQ(viewer.statistic("slice", "inCacheExpected"), link.sent);
+    EXPECT_EQ(viewer.statistic("slice", "inCacheReceived"), link.sent - link.lost);
+    EXPECT_EQ(viewer.statistic("slice", "aimed"), link.lost);
+    EXPECT_EQ(viewer.statistic("slice", "inCacheDiscarded"), 0);
+}
+
+TEST(Monitor, TakesOnlyItsOwnSendersSlices)
+{
+    const WebcamViewer webcam;
+    const ScreenViewer screen;
+    const QByteArray stray = makeSlice({2, 100}, "stray");
+    for (const auto feed : {ZavMediaProtocol::feedWebcamVideo, ZavMediaProtocol::feedScreenVideo}) {
+        feed(uint32_t(webcam.kClassroom), webcam.kUser, 0, stray.constData(), stray.size());
+        feed(webcam.kClassroom, uint32_t(webcam.kUser), 0, stray.constData(), stray.size());
+    }
+    webcam.feed(makeSlice({3, 1}, "camera"));
+    screen.feed(makeSlice({4, 2}, "screen"));
+
+    EXPECT_TRUE(waitUntil([&] {
+        return webcam.statistic("slice", "inCacheExpected") == 1 &&
+               screen.statistic("slice", "inCacheExpected") == 2;
+    }));
+}
+
+TEST(Monitor, ChangeDelayAsksTheHostAgain)
+{
+    static std::atomic<int> delayMs = 2000;
+    ZavMediaProtocol::setGetDelayCallback([] { return delayMs.load(); });
+    const LogCapture log;
+    const WebcamViewer webcam;
+    const ScreenViewer screen;
+    for (uint32_t seq = 2; seq < 8; ++seq)
+        webcam.feedFrame(seq, kSlowFps, keyUnit());
+    ASSERT_TRUE(waitUntil([&] { return log.contains("to 2 frames delay: 2000"); }));
+
+    delayMs = 9000;
+    webcam.monitor.changeDelay();
+    screen.monitor.changeDelay();
+    EXPECT_TRUE(waitUntil([&] { return log.contains("to 9 frames delay: 9000"); }));
+    EXPECT_TRUE(waitUntil([&] { return log.contains("to 3 frames delay: 9000"); }));
+}
+
+TEST(Monitor, ASilentSenderIsReportedOnceAndShownAgainWhenItReturns)
+{
+    const Clip before(kSize, 10);
+    const Clip after(kSize / 2, 10);
+    ScreenViewer viewer;
+    QElapsedTimer silence;
+    silence.start();
+    for (int index = 0; index < before.accessUnits.size(); ++index)
+        viewer.feedFrame(40 + index, 25, before.accessUnits[index]);
+
+    ASSERT_TRUE(waitUntil([&] { return viewer.disconnections > 0; }));
+    EXPECT_GE(silence.elapsed(), 4700); // A coarse timer may be 5 % early.
+    ASSERT_FALSE(viewer.images.isEmpty());
+    EXPECT_EQ(before.indexOf(viewer.images.last()), 9) << "the frames that were held back are shown";
+
+    // It has started again, with numbers that would have been too late.
+    EXPECT_TRUE(getsShown(viewer, after, 2));
+    EXPECT_EQ(viewer.statistic("slice", "tooLate"), 0);
+    EXPECT_EQ(viewer.disconnections, 1);
+}
+
+TEST(Monitor, ShowsAGoodStreamAfterGarbage)
+{
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    const Clip clip(kSize, 10);
+    const Clip other({64, 48}, 10, "yuv444p");
+    std::mt19937 random(1);
+    const auto noise = [&](size_t bytes) {
+        QByteArray data(static_cast<int>(bytes), 0);
+        std::ranges::generate(data, [&] { return static_cast<char>(random()); });
+        return data;
+    };
+
+    const std::pair<const char*, std::function<void(uint32_t)>> garbage[] = {
+        {"noise", [&](uint32_t) { WebcamViewer::feed(noise(1 + random() % 1300)); }},
+        {"wild headers",
+         [&](uint32_t) {
+             WebcamViewer::feed(makeSlice({uint32_t(random()), uint16_t(random())}, noise(50)));
+         }},
+        {"high numbers", [&](uint32_t n) { WebcamViewer::feedFrame(0xFFFFFF00 + n, 0, deltaUnit()); }},
+        {"noise as key frames",
+         [&](uint32_t n) { WebcamViewer::feedFrame(n, 255, keyUnit(5) + noise(2000)); }},
+        {"a damaged stream",
+         [&](uint32_t n) {
+             QByteArray unit = other.accessUnits[static_cast<int>(n % 10)];
+             WebcamViewer::feedFrame(n, 15, unit.replace(static_cast<int>(random() % 40), 2, noise(2)));
+         }},
+    };
+    for (const auto& [name, feedGarbage] : garbage) {
+        WebcamViewer viewer;
+        for (const uint32_t firstSeq : {2, 190}) { // Before any picture, and after some.
+            for (uint32_t n = 1; n <= 200; ++n)
+                feedGarbage(n);
+            EXPECT_TRUE(getsShown(viewer, clip, firstSeq)) << name;
+        }
+    }
+}
+
+TEST(Monitor, CanBeDestroyedAtAnyMomentWhileSlicesPourIn)
+{
+    const Clip clip({64, 48}, 10);
+    const std::jthread network([&](const std::stop_token& stop) {
+        for (int index = 0; !stop.stop_requested(); ++index) {
+            WebcamViewer::feedFrame(2 + index, 250, clip.accessUnits[index % 10]);
+            ScreenViewer::feedFrame(2 + index, 250, clip.accessUnits[index % 10]);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    const int threadsBefore = threadCount();
+
+    for (int round = 0; round < 30; ++round) {
+        const WebcamViewer webcam;
+        const ScreenViewer screen;
+        if (round % 3 == 1) {
+            runEventsFor(1ms * round);
+        } else if (round % 3 == 2) {
+            ASSERT_TRUE(waitUntil([&] { return !webcam.images.isEmpty() && !screen.images.isEmpty(); }));
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return threadCount() == threadsBefore; }));
+}
