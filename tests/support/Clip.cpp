@@ -1,5 +1,6 @@
 #include "support/Clip.h"
 
+#include "support/Pictures.h"
 #include "support/Process.h"
 
 #include <QTemporaryDir>
@@ -25,13 +26,7 @@ Clip::Clip(QSize size, int frames, const QString& pixelFormat)
         end = stream.indexOf(delimiter, start + 1);
         accessUnits.append(stream.mid(start, end < 0 ? -1 : end - start));
     }
-
-    const QByteArray pixels = outputOf("ffmpeg", {"-v", "error", "-i", path, "-sws_flags", "accurate_rnd",
-                                                  "-pix_fmt", "bgra", "-f", "rawvideo", "-"});
-    for (int at = 0; at < pixels.size(); at += pictures.back().sizeInBytes()) {
-        const auto* bytes = reinterpret_cast<const uchar*>(pixels.constData() + at);
-        pictures.append(QImage(bytes, size.width(), size.height(), QImage::Format_RGB32).copy());
-    }
+    pictures = decodePictures(path);
 }
 
 int Clip::indexOf(const QImage& image) const

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QList>
 
+#include <vector>
+
 /// A moving test picture that the ffmpeg program has encoded as H.264 and decoded again, as a peer would.
 struct Clip {
     static constexpr int kKeyFrameInterval = 10;
@@ -14,7 +16,7 @@ struct Clip {
     int indexOf(const QImage& image) const;
 
     QList<QByteArray> accessUnits;
-    QList<QImage> pictures;
+    std::vector<QImage> pictures;
 };
 
 /// The mean difference of a colour component, from 0 to 255; 255 when the sizes differ.
