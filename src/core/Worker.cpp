@@ -4,6 +4,25 @@
 
 #include <QDebug>
 
+#include <set>
+
+namespace {
+
+/// Qt 5 leaks a connection's slot when its receiver is destroyed while another thread emits to it, but not
+/// when it was disconnected first. An object can't list its senders, so the workers are listed here.
+struct Senders {
+    std::mutex mutex;
+    std::set<const Worker*> workers;
+};
+
+Senders& senders()
+{
+    static auto* const senders = new Senders;
+    return *senders;
+}
+
+} // namespace
+
 Worker::Worker(const char* name, const char* quitText)
     : m_name(name)
     , m_quitText(quitText)
@@ -11,11 +30,19 @@ Worker::Worker(const char* name, const char* quitText)
 {
     qRegisterMetaType<ZavCameraError>("ZavCameraError");
     moveToThread(&m_thread);
+
+    const std::lock_guard lock(senders().mutex);
+    senders().workers.insert(this);
 }
 
 Worker::~Worker()
 {
     const std::lock_guard waitForStop(m_stopMutex);
+
+    const std::lock_guard lock(senders().mutex);
+    senders().workers.erase(this);
+    for (const Worker* sender : senders().workers)
+        sender->disconnect(this);
 }
 
 void Worker::stop()
@@ -27,6 +54,12 @@ void Worker::stop()
         quit();
         m_thread.endAndDelete(this);
     });
+}
+
+void Worker::stopFor(const QObject* owner)
+{
+    disconnect(owner);
+    stop();
 }
 
 bool Worker::isStopping() const

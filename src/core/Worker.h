@@ -24,6 +24,10 @@ public:
     /// Ends the worker once it has handled what is already queued for it. Call it once, from any thread.
     void stop();
 
+    /// `stop` for the destructor of an owner that listens to this worker and is not a worker itself: Qt
+    /// leaks a connection whose receiver goes in the middle of a signal.
+    void stopFor(const QObject* owner);
+
     /// Raised at once by `stop`, and when the application goes. Long loops must poll it. Any thread.
     bool isStopping() const;
 

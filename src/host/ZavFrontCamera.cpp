@@ -13,7 +13,7 @@ ZavFrontCamera::ZavFrontCamera(const char* device, int width, int height)
 
 ZavFrontCamera::~ZavFrontCamera()
 {
-    m_pipeline->stop();
+    m_pipeline->stopFor(this);
 }
 
 void ZavFrontCamera::changeOutput(int width, int height)

@@ -27,7 +27,7 @@ ZavLiveWebcamMonitor::ZavLiveWebcamMonitor(uint64_t cid, uint64_t uid)
 
 ZavLiveWebcamMonitor::~ZavLiveWebcamMonitor()
 {
-    m_pipeline->stop();
+    m_pipeline->stopFor(this);
 }
 
 std::string ZavLiveWebcamMonitor::getReceivingStatisticsData() const
@@ -49,7 +49,7 @@ ZavLiveScreenMonitor::ZavLiveScreenMonitor(uint64_t cid, uint64_t uid)
 ZavLiveScreenMonitor::~ZavLiveScreenMonitor()
 {
     qInfo("ZavLiveScreenMonitor::~ZavLiveScreenMonitor");
-    m_pipeline->stop();
+    m_pipeline->stopFor(this);
 }
 
 std::string ZavLiveScreenMonitor::getReceivingStatisticsData() const

@@ -15,7 +15,7 @@ ZavLiveScreen::ZavLiveScreen(int senderId, int x, int y, int width, int height, 
 
 ZavLiveScreen::~ZavLiveScreen()
 {
-    m_pipeline->stop();
+    m_pipeline->stopFor(this);
 }
 
 void ZavLiveScreen::changeOutput(int x, int y, int width, int height)

@@ -29,7 +29,7 @@ ZavLiveWebcam::ZavLiveWebcam(const char* device, int senderId, int width, int he
 
 ZavLiveWebcam::~ZavLiveWebcam()
 {
-    m_pipeline->stop();
+    m_pipeline->stopFor(this);
 }
 
 void ZavLiveWebcam::changeOutput(int width, int height)

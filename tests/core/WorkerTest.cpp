@@ -67,6 +67,20 @@ TEST(Worker, LeavesNothingBehindWhenStoppedStraightAway)
         [&] { return alive == 0 && threadCount() == threads && fileDescriptorCount() == descriptors; }));
 }
 
+TEST(Worker, LeavesNothingBehindWhenItGoesWhileAnotherSignalsToIt)
+{
+    const auto heldBySlots = std::make_shared<int>();
+    const auto sender = makeWorker<Stage>();
+    for (int round = 0; round < 100; ++round) {
+        auto receiver = makeWorker<Stage>();
+        QObject::connect(sender.get(), &Worker::failed, receiver.get(), [heldBySlots] {});
+        receiver.reset();
+        for (int signal = 0; signal < 10000 && heldBySlots.use_count() > 1; ++signal)
+            emit sender->failed();
+        ASSERT_TRUE(waitUntil([&] { return heldBySlots.use_count() == 1; })) << round;
+    }
+}
+
 TEST(Worker, TheProcessWaitsForThoseWindingDownAndHaltsTheRest)
 {
     const auto exitUnderWorkers = [] {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,15 @@ int64_t wholeBits(double bitrate)
     return std::abs(bitrate) < static_cast<double>(std::numeric_limits<int64_t>::max())
                ? static_cast<int64_t>(bitrate)
                : -1;
+}
+
+/// x264 leaks its options whenever it refuses to open, and a refusal is repeated for every picture.
+bool x264Accepts(const AVCodecContext& context)
+{
+    const int64_t kilobits = context.bit_rate / 1000;
+    const bool constantQuality = context.bit_rate == 0;
+    return context.width % 2 == 0 && context.height % 2 == 0 &&
+           (constantQuality || (kilobits > 0 && std::in_range<int>(kilobits)));
 }
 
 } // namespace
@@ -96,7 +106,7 @@ ff::CodecContext VideoEncoder::openEncoder(int width, int height) const
     }
     setupCodecContext(width, height, *context);
     configure(*context);
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
+    if (!x264Accepts(*context) || avcodec_open2(context.get(), codec, nullptr) < 0) {
         qWarning("[VideoEncoder] Could not open video codec");
         return nullptr;
     }

@@ -78,7 +78,8 @@ TEST(VideoEncoder, ReopensForANewSizeOrBitrateOnly)
     live.setBitrateX(0.5f);
     live.encode({640, 360});
 
-    EXPECT_THAT(live.bitrates(), ElementsAre(205280, 205280, 266666, 88888));
+    // The codec reports whole kilobits.
+    EXPECT_THAT(live.bitrates(), ElementsAre(205000, 205000, 266000, 88000));
     EXPECT_THAT(live.timeStamps(AV_PKT_FLAG_KEY), ElementsAre(0, 2, 3, 5));
 }
 
@@ -96,11 +97,11 @@ TEST(VideoEncoder, ReportsEachPictureItCannotOpenForAndRecovers)
 {
     Encoding live{makeWorker<LiveWebcamEncoder>(15, 15, 1.0f)};
     live.encode({63, 47});
-    for (const float times : {-1.0f, NAN, INFINITY, 1e30f}) {
+    for (const float times : {-1.0f, 1e-3f, NAN, INFINITY, 1e30f}) {
         live.setBitrateX(times);
         live.encode(kSmall);
     }
-    EXPECT_THAT(live.failures.all(), testing::AllOf(testing::SizeIs(5), Each(ZavErrorEncoderOpen)));
+    EXPECT_THAT(live.failures.all(), testing::AllOf(testing::SizeIs(6), Each(ZavErrorEncoderOpen)));
     EXPECT_THAT(live.bitrates(), IsEmpty());
 
     live.setBitrateX(1.0f);
