@@ -23,6 +23,15 @@ constexpr uint32_t kRecoveryFrames = 250;
 /// FFmpeg is not instrumented, so each new kind of picture is reported to the fuzzer as if it were new code.
 [[gnu::section("__libfuzzer_extra_counters")]] std::array<uint8_t, 4096> pictureKinds;
 
+/// Takes a worker off its own thread for good: switching threads would cost more than the pictures do.
+template <typename Stage>
+Stage* onThisThread(Stage* stage)
+{
+    QMetaObject::invokeMethod(
+        stage, [stage] { stage->moveToThread(qApp->thread()); }, Qt::BlockingQueuedConnection);
+    return stage;
+}
+
 /// The stages of a monitor, driven step by step so that an input always takes the same course.
 class Receiver : private FrameCache::Listener {
 public:
@@ -35,12 +44,10 @@ public:
         h264->codec_id = AV_CODEC_ID_H264;
         decoder.changeInput(VideoDecodeCodecContext(h264.get()));
 
-        QObject::connect(
-            &decoder, &VideoDecoder::decoded, &m_connections, [this](const VideoFrame& vf) { preview(vf); },
-            Qt::DirectConnection);
-        QObject::connect(
-            &previewer, &RGBPreviewer::imageReady, &m_connections,
-            [this](const QImage& image) { m_shown = image.copy(); }, Qt::DirectConnection);
+        QObject::connect(&decoder, &VideoDecoder::decoded, &m_connections,
+                         [this](const VideoFrame& vf) { preview(vf); });
+        QObject::connect(&previewer, &RGBPreviewer::imageReady, &m_connections,
+                         [this](const QImage& image) { m_shown = image.copy(); });
     }
 
     void run(FuzzInput input)
@@ -91,11 +98,8 @@ private:
         const AVFrame& picture = *vf.frame();
         pictureKinds[(picture.format * 256 + picture.width % 16 * 16 + picture.height % 16) % 4093] = 1;
 
-        // The first call queues the conversion, and the second waits behind it.
-        QMetaObject::invokeMethod(
-            &m_previewer, [&] { m_previewer.process(vf); }, Qt::BlockingQueuedConnection);
-        QMetaObject::invokeMethod(
-            &m_previewer, [] {}, Qt::BlockingQueuedConnection);
+        m_previewer.process(vf);
+        QCoreApplication::sendPostedEvents();
     }
 
     VideoDecoder& m_decoder;
@@ -118,8 +122,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static auto* const decoder = new VideoDecoder;
-    static auto* const previewer = new RGBPreviewer;
+    static auto* const decoder = onThisThread(new VideoDecoder);
+    static auto* const previewer = onThisThread(new RGBPreviewer);
     static const std::vector<Bytes> goodClip = encodeClip(kGoodSize, AV_PIX_FMT_YUV420P);
 
     Receiver receiver(*decoder, *previewer);
