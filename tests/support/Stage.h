@@ -37,7 +37,12 @@ public:
     }
 
     int count() const { return static_cast<int>(all().size()); }
-    T last() const { return all().at(count() - 1); }
+
+    T last() const
+    {
+        const std::vector<T> values = all();
+        return values.at(values.size() - 1);
+    }
 
 private:
     struct State {
