@@ -62,8 +62,6 @@ void PulseConnection::disconnect(pa_context* context)
 /// After a change it asks for another turn at once, in which the loop's other clients act on it.
 int64_t PulseConnection::work(int64_t nowUs)
 {
-    if (!m_context && nowUs >= m_nextAttemptUs)
-        connect();
     if (!m_context)
         return m_nextAttemptUs;
 
@@ -83,13 +81,23 @@ int64_t PulseConnection::work(int64_t nowUs)
     return kNever;
 }
 
-void PulseConnection::connect()
+bool PulseConnection::takeNews(int64_t nowUs)
 {
-    m_nextAttemptUs = kNever;
-    m_context.reset(pa_context_new(m_loop.api(), "ZavCamera"));
+    const bool isAttemptDue = !m_context && nowUs >= m_nextAttemptUs;
+    if (isAttemptDue)
+        m_nextAttemptUs = nowUs + kReconnectIntervalUs;
+    return isAttemptDue;
+}
+
+void PulseConnection::deliver()
+{
+    // Without the lock, because this reads files and asks the display for its settings.
+    pa_context* const context = pa_context_new(m_loop.api(), "ZavCamera");
+    const auto lock = m_loop.lock();
+    m_context.reset(context);
     // Starting a sound server is the desktop's business.
-    if (m_context)
-        pa_context_connect(m_context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    if (context)
+        pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
 }
 
 void PulseConnection::probe()

@@ -37,7 +37,9 @@ private:
     static void disconnect(pa_context* context);
 
     int64_t work(int64_t nowUs) override;
-    void connect();
+    /// The only news is that it is time to try connecting.
+    bool takeNews(int64_t nowUs) override;
+    void deliver() override;
     void probe();
 
     PulseLoop& m_loop;

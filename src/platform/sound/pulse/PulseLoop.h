@@ -38,8 +38,9 @@ public:
 
     [[nodiscard]] Lock lock() const { return Lock(m_mutex); }
 
-    // All of these need the lock.
     pa_mainloop_api* api() const { return pa_mainloop_get_api(m_mainloop.get()); }
+
+    // All of these need the lock.
     void wake() { pa_mainloop_wakeup(m_mainloop.get()); }
     void add(Client* client);
     /// Waits for a delivery that is under way.
