@@ -10,7 +10,8 @@
 /// DSP, which gives 16000 Hz mono without the echo of the default speaker.
 ///
 /// The loop runs on the thread that calls `Dowork`. `Stop`, `Terminate` and the volume operations may come
-/// from any thread and in any state. A device captures once: after `Stop` its loop does not run again.
+/// from any thread and in any state, except that what the loop calls must not `Terminate` it. A device
+/// captures once: after `Stop` its loop does not run again.
 class AudioDeviceWindowsCore : public AudioDeviceGeneric, public IgnoredAudioEvents {
 public:
     static bool CoreAudioIsSupported();

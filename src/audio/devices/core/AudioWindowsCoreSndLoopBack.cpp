@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr REFERENCE_TIME kTicksPerMs = 10'000;
-
 void describe(QDebug log, const WAVEFORMATEX& format)
 {
     log << "wFormatTag:" << format.wFormatTag << "channels" << format.nChannels << "wBitsPerSample"
@@ -184,7 +182,7 @@ bool AudioWindowsCoreSndLoopBack::poll()
     if (frames > 0)
         return readPacket();
 
-    const auto periodMs = static_cast<int>(m_devicePeriod / kTicksPerMs);
+    const auto periodMs = static_cast<int>(m_devicePeriod / CoreAudio::kTicksPerMs);
     waitForShutdown(periodMs > 0 ? periodMs : kChunkMs);
     return true;
 }

@@ -7,6 +7,9 @@
 /// The Core Audio calls that the microphone, the loopback and the speaker make alike.
 namespace CoreAudio {
 
+/// Units of a REFERENCE_TIME.
+constexpr REFERENCE_TIME kTicksPerMs = 10'000;
+
 /// Stands in for a name or an id that can't be read.
 inline constexpr auto kNotAvailable = L"<Device not available>";
 

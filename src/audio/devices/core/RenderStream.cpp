@@ -7,9 +7,10 @@
 
 #include <cmath>
 
+using CoreAudio::kTicksPerMs;
+
 namespace {
 
-constexpr REFERENCE_TIME kTicksPerMs = 10'000;
 constexpr REFERENCE_TIME kBufferDuration = 160 * kTicksPerMs;
 constexpr std::array kPreferredChannels{1, 2};
 
