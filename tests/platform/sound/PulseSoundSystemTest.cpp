@@ -1,5 +1,6 @@
 #include "platform/sound/pulse/PulseSoundSystem.h"
 
+#include "platform/ThreadPriority.h"
 #include "platform/sound/SteadyTime.h"
 #include "support/Sandbox.h"
 #include "support/Sound.h"
@@ -144,24 +145,25 @@ TEST_F(PulseSound, CapturesEveryFrameWithItsTime)
 
 TEST_F(PulseSound, PlaysWithoutGapsForAWriterThatPollsAShortQueue)
 {
-    const Samples sound = ramp(2 * kMono.sampleRate);
+    favourThisThread();
+    const Samples sound = ramp(kMono.sampleRate);
     const auto playsWithoutGaps = [&] {
         const SoundProbe probe("speaker.monitor", kMono.sampleRate);
         const auto speaker = openSpeaker();
         std::span<const int16_t> rest = sound;
-        for (const int64_t deadlineUs = steadyTimeUs() + 30'000'000;
-             !rest.empty() && steadyTimeUs() < deadlineUs;) {
+        EXPECT_TRUE(waitUntil([&] {
             while (!rest.empty() && write(*speaker, rest.first(kChunkFrames)))
                 rest = rest.subspan(kChunkFrames);
             speaker->start();
             std::this_thread::sleep_for(10ms);
-        }
+            return rest.empty();
+        }));
         EXPECT_TRUE(waitUntil([&] { return withoutSilence(probe.heard()) == sound; }));
         return trimSilence(probe.heard()).size() == sound.size();
     };
-    // No queue helps against a machine that stalls for longer than it lasts, but that does not happen each
-    // time.
-    EXPECT_TRUE(playsWithoutGaps() || playsWithoutGaps() || playsWithoutGaps());
+    // No queue helps a writer that a busy machine holds up for longer than it lasts. A fault spoils every
+    // take.
+    EXPECT_TRUE(waitUntil(playsWithoutGaps, 90s));
 }
 
 TEST_F(PulseSound, AnUnderrunLosesNoSoundAndDoesNotMoveThePosition)

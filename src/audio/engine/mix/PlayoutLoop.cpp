@@ -1,6 +1,7 @@
 #include "audio/engine/mix/PlayoutLoop.h"
 
 #include "core/Clock.h"
+#include "platform/ThreadPriority.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -68,6 +69,7 @@ void PlayoutLoop::raisePriority()
     qInfo() << "ZavAudioProcess is now starting in thread " << currentThreadId();
     qInfo() << "Current Priority=" << static_cast<int>(priority());
     setPriority(TimeCriticalPriority);
+    favourThisThread();
     qInfo() << "audio process Current Priority=" << static_cast<int>(priority());
 }
 

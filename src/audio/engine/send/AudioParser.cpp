@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/MediaProtocolCallbacks.h"
 #include "core/WorkerThread.h"
+#include "platform/ThreadPriority.h"
 
 #include <QDebug>
 
@@ -133,6 +134,7 @@ bool AudioParser::capture()
 
     qInfo() << "capture:: Current Priority=" << m_thread.priority();
     m_thread.setPriority(QThread::TimeCriticalPriority);
+    favourThisThread();
     qInfo() << "capture::  Current Priority=" << m_thread.priority();
 
     if (!m_device->Dowork(false)) {

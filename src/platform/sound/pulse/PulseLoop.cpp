@@ -1,5 +1,6 @@
 #include "platform/sound/pulse/PulseLoop.h"
 
+#include "platform/ThreadPriority.h"
 #include "platform/sound/SteadyTime.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ bool PulseLoop::waitUntil(Lock& lock, std::chrono::milliseconds timeout,
 void PulseLoop::run()
 {
     pthread_setname_np(pthread_self(), "zav-sound");
+    favourThisThread();
     Lock held = lock();
     while (!m_isStopping) {
         pa_mainloop_prepare(m_mainloop.get(), letClientsWork());
