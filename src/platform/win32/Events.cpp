@@ -27,17 +27,6 @@ EventTable& table()
     return *table;
 }
 
-bool setSignalled(HANDLE handle, bool isSignalled)
-{
-    const std::lock_guard lock(table().mutex);
-    const auto found = table().events.find(handle);
-    if (found == table().events.end())
-        return false;
-    found->second.isSignalled = isSignalled;
-    table().hasChanged.notify_all();
-    return true;
-}
-
 /// What a wait for these handles comes to right now. Needs the lock.
 DWORD takeSignal(std::span<const HANDLE> handles)
 {
@@ -65,12 +54,13 @@ HANDLE CreateEventW(void*, BOOL isManualReset, BOOL isSignalled, LPCWSTR)
 
 BOOL SetEvent(HANDLE event)
 {
-    return setSignalled(event, true);
-}
-
-BOOL ResetEvent(HANDLE event)
-{
-    return setSignalled(event, false);
+    const std::lock_guard lock(table().mutex);
+    const auto found = table().events.find(event);
+    if (found == table().events.end())
+        return FALSE;
+    found->second.isSignalled = true;
+    table().hasChanged.notify_all();
+    return TRUE;
 }
 
 BOOL CloseHandle(HANDLE event)

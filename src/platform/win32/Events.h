@@ -13,7 +13,6 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 /// Never fails. The attributes and the name are not used.
 HANDLE CreateEventW(void* attributes, BOOL isManualReset, BOOL isSignalled, LPCWSTR name);
 BOOL SetEvent(HANDLE event);
-BOOL ResetEvent(HANDLE event);
 BOOL CloseHandle(HANDLE event);
 
 DWORD WaitForSingleObject(HANDLE event, DWORD timeoutMs);

@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -40,7 +39,6 @@ constexpr ErrorText kErrorTexts[] = {
     {E_POINTER, L"A pointer is null."},
     {E_FAIL, L"The operation failed."},
     {E_ACCESSDENIED, L"The operation is not allowed."},
-    {E_OUTOFMEMORY, L"There is not enough memory."},
     {E_INVALIDARG, L"An argument is not valid."},
     {E_NOTFOUND, L"There is no such device."},
     {REGDB_E_CLASSNOTREG, L"There is no such class."},
@@ -51,7 +49,6 @@ constexpr ErrorText kErrorTexts[] = {
     {AUDCLNT_E_ALREADY_INITIALIZED, L"The audio stream has been initialized already."},
     {AUDCLNT_E_WRONG_ENDPOINT_TYPE, L"The audio device does not work in that direction."},
     {AUDCLNT_E_DEVICE_INVALIDATED, L"The audio device or the sound server has gone."},
-    {AUDCLNT_E_NOT_STOPPED, L"The audio stream is running."},
     {AUDCLNT_E_BUFFER_TOO_LARGE, L"The audio buffer has no room for that many frames."},
     {AUDCLNT_E_OUT_OF_ORDER, L"Audio buffers were not taken and released in turn."},
     {AUDCLNT_E_UNSUPPORTED_FORMAT, L"The audio device does not support that format."},
@@ -74,11 +71,6 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* countsPerSecond)
 {
     countsPerSecond->QuadPart = Counts::period::den;
     return TRUE;
-}
-
-void Sleep(DWORD durationMs)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(durationMs));
 }
 
 DWORDLONG VerSetConditionMask(DWORDLONG conditions, DWORD field, BYTE condition)
