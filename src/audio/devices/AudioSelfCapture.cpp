@@ -5,6 +5,7 @@
 namespace {
 
 constexpr int kStallTimeoutMs = 10000;
+constexpr int64_t kWakeUpTimestampUs = -1;
 
 } // namespace
 
@@ -42,8 +43,8 @@ bool AudioSelfCapture::Dowork(bool /*ownThread*/)
     int64_t timestampUs = 0;
     while (!m_stopped) {
         const int samples = readData(chunk, &timestampUs, kStallTimeoutMs);
-        if (m_stopped)
-            break;
+        if (m_stopped || timestampUs == kWakeUpTimestampUs)
+            continue;
         if (samples == 0) {
             emit aCaptureExcept();
             qWarning("long time to get selfCapture data");
@@ -61,7 +62,7 @@ void AudioSelfCapture::Stop()
     m_source.clearSelfCapture(this);
     // A wake-up would be lost on a loop that is just about to wait; an empty chunk is not.
     if (m_owner)
-        storeData({}, 0);
+        storeData({}, kWakeUpTimestampUs);
 }
 
 void AudioSelfCapture::Terminate()
