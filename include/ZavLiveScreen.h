@@ -20,8 +20,8 @@ public:
     ZavLiveScreen(int senderId, int x, int y, int width, int height, float bitrateX);
     ~ZavLiveScreen() override;
 
-    /// Sets the rectangle, in pixels. Its size is rounded down to even, and one that sticks out of the desktop
-    /// is moved back in. Nothing is sent while it is empty or larger than the desktop.
+    /// Sets the rectangle, in pixels. Its size is rounded down to even, and one that sticks out of the
+    /// desktop is moved back in. Nothing is sent while it is empty or larger than the desktop.
     virtual void changeOutput(int x, int y, int width, int height);
 
     /// Multiplies the bitrate, which is about 356 kbit/s for 1280 x 720.

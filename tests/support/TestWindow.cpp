@@ -11,8 +11,8 @@ namespace {
 
 xcb_atom_t atom(xcb_connection_t* connection, std::string_view name)
 {
-    auto* const reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, name.size(), name.data()), nullptr);
+    auto* const reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, name.size(), name.data()), nullptr);
     const xcb_atom_t result = reply ? reply->atom : 0;
     std::free(reply);
     return result;
@@ -77,7 +77,8 @@ void TestWindow::move(int x, int y)
 void TestWindow::resize(int width, int height)
 {
     const std::array size{width, height};
-    xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
+    xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         size.data());
     waitForServer();
 }
 

@@ -25,6 +25,7 @@ bool CameraMode::isMetBy(const VideoInput& camera) const
     const auto stream = camera.videoStream();
     if (!stream)
         return false;
-    const bool sizeMet = !width || (width == stream->parameters->width && height == stream->parameters->height);
+    const bool sizeMet =
+        !width || (width == stream->parameters->width && height == stream->parameters->height);
     return sizeMet && (!fps || fps == stream->fps);
 }

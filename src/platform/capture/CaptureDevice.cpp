@@ -15,7 +15,8 @@ std::optional<CameraInfo> findCamera(const std::string& format, const std::strin
     const std::vector<CameraInfo> cameras = listCameras();
     for (size_t index = 0; index < cameras.size(); ++index) {
         const CameraInfo& camera = cameras[index];
-        const bool named = name == "video=" + camera.friendlyName || name == "video=" + camera.alternativeName;
+        const bool named =
+            name == "video=" + camera.friendlyName || name == "video=" + camera.alternativeName;
         if ((format == "dshow" && named) || (format == "vfwcap" && name == std::to_string(index)))
             return camera;
     }

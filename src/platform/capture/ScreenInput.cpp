@@ -145,7 +145,8 @@ std::unique_ptr<VideoInput> openScreenInput(const std::string& name, const Input
         return nullptr;
 
     const QRect rectangle(*x, *y, *width, *height);
-    auto input = std::make_unique<ScreenInput>(
-        std::move(display), window, rectangle.isEmpty() ? std::nullopt : std::optional(rectangle), *fps, options);
+    auto input = std::make_unique<ScreenInput>(std::move(display), window,
+                                               rectangle.isEmpty() ? std::nullopt : std::optional(rectangle),
+                                               *fps, options);
     return input->open() ? std::move(input) : nullptr;
 }

@@ -41,7 +41,8 @@ class DemuxedInput : public VideoInput {
 public:
     using Context = Handle<AVFormatContext, avformat_close_input>;
 
-    /// Opens `url` without blocking reads, or returns null. With a null `format`, FFmpeg tells it by the bytes.
+    /// Opens `url` without blocking reads, or returns null. With a null `format`, FFmpeg tells it by the
+    /// bytes.
     static Context open(const char* format, const std::string& url, const InputOptions& options = {},
                         AVIOInterruptCB interrupt = {});
 

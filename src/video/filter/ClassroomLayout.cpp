@@ -20,7 +20,8 @@ QString quoted(QString text)
 /// keeps a path from being taken for a URL, and the option from being taken for a pattern of many files.
 QString movieSource(const QString& path)
 {
-    return "movie=" + quoted("filename=" + quoted("file:" + path) + ":format_opts=pattern_type=none:dec_threads=1");
+    return "movie=" +
+           quoted("filename=" + quoted("file:" + path) + ":format_opts=pattern_type=none:dec_threads=1");
 }
 
 int clampedSum(int a, int b, int highest)
@@ -66,7 +67,8 @@ QString ClassroomLayout::outputFilters(QSize source) const
     QString filters =
         QString::asprintf("scale=w=%d:h=%d, format=pix_fmts=yuv420p", scaled.width(), scaled.height());
     if (!fills)
-        filters += QString::asprintf(", pad=%d:%d:(ow-iw)/2:(oh-ih)/2:black", output.width(), output.height());
+        filters +=
+            QString::asprintf(", pad=%d:%d:(ow-iw)/2:(oh-ih)/2:black", output.width(), output.height());
     return filters;
 }
 

@@ -8,8 +8,8 @@ constexpr int kScreenInput = 1;
 
 } // namespace
 
-LiveClassroomFilters::LiveClassroomFilters(int outputWidth, bool watermark, LogoInfo logo, QPoint screenOrigin,
-                                           QSize screenSize)
+LiveClassroomFilters::LiveClassroomFilters(int outputWidth, bool watermark, LogoInfo logo,
+                                           QPoint screenOrigin, QSize screenSize)
     : VideoFilters({outputWidth, -1})
     , m_logo(std::move(logo))
 {

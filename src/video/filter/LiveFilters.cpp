@@ -21,7 +21,8 @@ void CameraFilters::changeOutput(int, int, int width, int height)
 
 QString CameraFilters::outputFilters() const
 {
-    return QString("scale=w=%1:h=%2:force_original_aspect_ratio=increase, crop=%1:%2, format=pix_fmts=yuv420p")
+    return QString(
+               "scale=w=%1:h=%2:force_original_aspect_ratio=increase, crop=%1:%2, format=pix_fmts=yuv420p")
         .arg(outputWidth())
         .arg(outputHeight());
 }
@@ -90,8 +91,8 @@ void LiveScreenFilters::changeOutput(int x, int y, int width, int height)
 
 QString LiveScreenFilters::outputFilters() const
 {
-    return QString::asprintf("crop=w=%d:h=%d:x=%d:y=%d, format=pix_fmts=yuv420p", outputWidth(), outputHeight(),
-                             m_origin.x(), m_origin.y());
+    return QString::asprintf("crop=w=%d:h=%d:x=%d:y=%d, format=pix_fmts=yuv420p", outputWidth(),
+                             outputHeight(), m_origin.x(), m_origin.y());
 }
 
 QString LiveScreenFilters::filterDescription() const

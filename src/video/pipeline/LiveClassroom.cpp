@@ -16,7 +16,8 @@ constexpr int kFps = PictureClock::kFps;
 
 LiveClassroom::LiveClassroom(const QString& source, const QString& resolution, float bitrateX,
                              WorkerPtr<VideoFilters> filters)
-    : VideoSource(makeWorker<WindowCapturerReader>(source, kFps, VideoReader::AudioSync::On), std::move(filters))
+    : VideoSource(makeWorker<WindowCapturerReader>(source, kFps, VideoReader::AudioSync::On),
+                  std::move(filters))
     , m_encoder(makeWorker<WindowCaptureEncoder>(kFps, kFps, baseBitrateFor(resolution), bitrateX))
 {
     ZavFFmpeg::registerAll();

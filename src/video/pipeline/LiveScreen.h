@@ -16,7 +16,10 @@ public:
     float getBitrateX() const;
 
 public slots:
-    void changeOutput(int x, int y, int width, int height) override { emit ChangeOutput(x, y, width, height); }
+    void changeOutput(int x, int y, int width, int height) override
+    {
+        emit ChangeOutput(x, y, width, height);
+    }
     void setBitrateX(float times) { emit SetBitrateX(times); }
 
 signals:

@@ -14,8 +14,8 @@ constexpr int kFps = 15;
 
 } // namespace
 
-LiveWebcam::LiveWebcam(const std::string& device, int senderId, QSize outputSize, bool uploading, bool flipped,
-                       float bitrateX, int resolution)
+LiveWebcam::LiveWebcam(const std::string& device, int senderId, QSize outputSize, bool uploading,
+                       bool flipped, float bitrateX, int resolution)
     : VideoSource(makeWorker<LiveWebcamReader>(device, kFps, resolution),
                   makeWorker<LiveWebcamFilters>(outputSize, flipped, bitrateX))
     , m_previewer(makeWorker<RGBPreviewer>())

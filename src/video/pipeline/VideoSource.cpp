@@ -57,4 +57,4 @@ void VideoSource::start()
     disconnect(this, &VideoSource::Start, nullptr, nullptr);
 }
 
-void VideoSource::changeOutput(int, int, int, int) { }
+void VideoSource::changeOutput(int, int, int, int) {}

@@ -6,6 +6,7 @@
 #include "support/HostSettings.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
+#include "support/ScriptedSoundSystem.h"
 #include "support/Wait.h"
 
 #include <QCoreApplication>
@@ -270,6 +271,22 @@ TEST_F(Playout, DoesNotRunWithoutEchoCancellation)
     manager().startAudioMixer();
     runEventsFor(200ms);
     EXPECT_EQ(hum.reads, 0);
+}
+
+TEST(PlayoutRecovery, ReopensASpeakerThatWasBusyAndOneThatStalls)
+{
+    ScriptedSoundSystem system;
+    system.fail(ScriptedSoundSystem::Call::OpenPlayback);
+    const Hum hum;
+    manager().startPlayerAudio();
+    system.fail(ScriptedSoundSystem::Call::OpenPlayback, false);
+
+    EXPECT_TRUE(waitUntil([&] { return system.playback() && rms(system.playback()->written()) > 6000; }));
+    const auto stalled = system.playback();
+    EXPECT_TRUE(waitUntil([&] { return system.playback() != stalled; }));
+
+    manager().stopPlayerAudio();
+    EXPECT_EQ(system.openStreamCount(), 0);
 }
 
 TEST(PlayoutDeathTest, AHostMayExitWithoutStoppingAnything)
