@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 namespace {
 
@@ -17,18 +16,11 @@ constexpr int kToneHz = 437; // No whole number of periods in a chunk, so a lost
 
 /// Whether the tone runs on without a break for longer than a ring of buffers lasts. A machine that stalls
 /// may break it once in a while; a fault in the ring breaks it every time round.
-bool holdsUnbrokenTone(const Samples& sound)
+bool endsInUnbrokenTone(std::span<const int16_t> sound)
 {
-    const double twiceCosine = 2 * std::cos(2 * std::numbers::pi * kToneHz / kRate);
-    size_t run = 0;
-    for (size_t at = 2; at < sound.size(); ++at) {
-        const bool goesOn = std::abs(twiceCosine * sound[at - 1] - sound[at - 2] - sound[at]) < 20;
-        run = goesOn && (sound[at] != 0 || sound[at - 1] != 0) ? run + 1 : 0;
-        if (run > 2.2 * kRate)
-            return std::abs(amplitudeAt(std::span(sound).subspan(at - run, run), kToneHz, kRate) - 10000) <
-                   500;
-    }
-    return false;
+    constexpr size_t kLength = kRate * 22 / 10;
+    return sound.size() >= kLength && isUnbrokenTone(sound.last(kLength), kToneHz, kRate) &&
+           std::abs(amplitudeAt(sound.last(kLength), kToneHz, kRate) - 10000) < 500;
 }
 
 /// Feeds the speaker as the playout loop does. `next` fills each chunk just before it is written.
@@ -60,7 +52,7 @@ bool waitForUnbrokenTone(const std::function<Samples()>& heard)
 {
     return waitUntil([&] {
         runEventsFor(200ms);
-        return holdsUnbrokenTone(heard());
+        return endsInUnbrokenTone(heard());
     });
 }
 
