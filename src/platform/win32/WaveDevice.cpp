@@ -3,6 +3,7 @@
 #include "platform/win32/Text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "audio/devices/wave/WaveOutRing.h"
 #include "core/Clock.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kMaxChunksInFlight = 16;

@@ -117,7 +117,7 @@ TEST_F(WaveOnPulse, AnEchoIsStampedWithTheTimeThatTheSpeakersDelayForetold)
                 errorsMs.push_back(chunk.timestampUs / 1000 + intoChunkMs - foretoldMs.at(*click));
         }
         const auto isTrue = [](int64_t errorMs, int boundMs) { return std::abs(errorMs) <= boundMs; };
-        return !std::ranges::search_n(errorsMs, 5, 25, isTrue).empty();
+        return std::search_n(errorsMs.begin(), errorsMs.end(), 5, 25, isTrue) != errorsMs.end();
     };
     EXPECT_TRUE(waitUntil(fiveInARowAreTrue)) << testing::PrintToString(errorsMs);
 }
