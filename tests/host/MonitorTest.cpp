@@ -167,8 +167,9 @@ TEST(Monitor, ChangeDelayAsksTheHostAgain)
 
 TEST(Monitor, ASilentSenderIsReportedOnceAndShownAgainWhenItReturns)
 {
-    const Clip before(kSize, 10);
-    const Clip after(kSize / 2, 10);
+    // Frames of one slice, which no tick can cut off however this thread is held up.
+    const Clip before({32, 16}, 10);
+    const Clip after({16, 16}, 10);
     ScreenViewer viewer;
     QElapsedTimer silence;
     silence.start();
@@ -189,7 +190,8 @@ TEST(Monitor, ASilentSenderIsReportedOnceAndShownAgainWhenItReturns)
 TEST(Monitor, ShowsAGoodStreamAfterGarbage)
 {
     ZavMediaProtocol::setGetDelayCallback([] { return 400; });
-    const Clip clip(kSize, 10);
+    const Clip first(kSize, 10);
+    const Clip second(kSize / 2, 10);
     const Clip other({64, 48}, 10, "yuv444p");
     std::mt19937 random(1);
     const auto noise = [&](size_t bytes) {
@@ -215,10 +217,10 @@ TEST(Monitor, ShowsAGoodStreamAfterGarbage)
     };
     for (const auto& [name, feedGarbage] : garbage) {
         WebcamViewer viewer;
-        for (const uint32_t firstSeq : {2, 190}) { // Before any picture, and after some.
+        for (const auto& [clip, firstSeq] : {std::pair(&first, 2), std::pair(&second, 190)}) {
             for (uint32_t n = 1; n <= 200; ++n)
                 feedGarbage(n);
-            EXPECT_TRUE(getsShown(viewer, clip, firstSeq)) << name;
+            EXPECT_TRUE(getsShown(viewer, *clip, firstSeq)) << name << ", then frame " << firstSeq;
         }
     }
 }
