@@ -27,6 +27,7 @@ void limitMemory(AVCodecContext& context)
 {
     context.max_pixels = kMaxH264Pixels;
     context.get_buffer2 = getBufferWithinBudget;
+    context.thread_type &= ~FF_THREAD_FRAME; // Unused on one thread, yet FFmpeg would warn of the callback.
 }
 
 } // namespace
