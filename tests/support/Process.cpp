@@ -76,3 +76,10 @@ int fileDescriptorCount()
 {
     return entryCount("/proc/self/fd");
 }
+
+bool isOpen(const QString& path, const QString& processId)
+{
+    const QFileInfoList descriptors = QDir("/proc/" + processId + "/fd").entryInfoList(QDir::Files);
+    return std::ranges::any_of(descriptors,
+                               [&](const QFileInfo& link) { return link.symLinkTarget() == path; });
+}

@@ -123,3 +123,8 @@ QString RtmpServer::applicationUrl() const
 {
     return QString("rtmp://127.0.0.1:%1/live").arg(m_port);
 }
+
+bool RtmpServer::hasFinished(const QString& stream) const
+{
+    return QFile::exists(recording(stream)) && !isOpen(recording(stream), QString::number(processId()));
+}

@@ -22,6 +22,7 @@ public:
 protected:
     void launch(const QString& kind, const std::function<bool()>& isReady, const QStringList& extra = {});
     QString path(const QString& name) const { return m_directory.filePath(name); }
+    qint64 processId() const { return m_process->processId(); }
 
 private:
     QTemporaryDir m_directory;
@@ -59,6 +60,9 @@ public:
     QString applicationUrl() const;
     QString pushUrl(const QString& stream) const { return applicationUrl() + '/' + stream; }
     QString recording(const QString& stream) const { return path(stream + ".flv"); }
+
+    /// Whether the stream has been pushed, and its recording closed.
+    bool hasFinished(const QString& stream) const;
 
 private:
     int m_port;

@@ -114,9 +114,10 @@ SoundProbe::SoundProbe(const QString& source, int sampleRate)
         throw std::runtime_error("nothing comes from " + source.toStdString());
 }
 
-Samples SoundProbe::heard() const
+Samples SoundProbe::heard(size_t from) const
 {
     QFile file(m_file.fileName());
     file.open(QIODevice::ReadOnly);
+    file.seek(from * sizeof(int16_t));
     return toSamples(file.readAll());
 }

@@ -50,8 +50,8 @@ class SoundProbe {
 public:
     SoundProbe(const QString& source, int sampleRate);
 
-    /// All that it has heard so far.
-    Samples heard() const;
+    /// All that it has heard so far, from that sample on.
+    Samples heard(size_t from = 0) const;
 
 private:
     QTemporaryFile m_file;

@@ -3,7 +3,7 @@
 #include "audio/devices/SoundFormat.h"
 #include "core/FFmpeg.h"
 
-/// What a device gives to, or takes from, FFmpeg's resampler. Always interleaved.
+/// What is given to, or taken from, FFmpeg's resampler.
 struct ResampledSound {
     SoundFormat format; ///< Its rate and channels.
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_S16;

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ZavCameraError.h"
+#include "ZavExport.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+/// Records a lesson into a file, pushes it to a streaming server, or both: H.264 at 15 pictures a second and
+/// AAC (mono, 44.1 kHz, 64 kbit/s). One recording at a time, any number in a row.
+///
+/// Whatever ends a recording (a stop, a failure, the end of this object or of the process), its file is
+/// finished and holds what was recorded. With both outputs, a push that breaks down shows in `pushing` and
+/// the file goes on. The engine's own playout exists only after `ZavExternalMediaManager::startPlayerAudio`,
+/// and the microphone is heard only while a microphone player is open.
+///
+/// Use it on the GUI thread, where its signals come too. No call waits for the recording.
+class ZAV_EXPORT PlayerAVRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    /// `parent` is not used: the caller owns the object.
+    explicit PlayerAVRecorder(QObject* parent = nullptr);
+    ~PlayerAVRecorder() override;
+
+    /// Returns 0, or -1 while a recording has not yet `closed`. What goes wrong later comes as `failed`.
+    ///
+    /// \param filePath   Its suffix picks the container. Empty for no file.
+    /// \param pushUrl    Gets FLV. Empty for no push.
+    /// \param tcUrl      The application URL that an RTMP server is told; empty to derive it from `pushUrl`.
+    /// \param mode       What is shown: "window_TITLE" or "desktop_X_Y_WIDTH_HEIGHT".
+    /// \param logoPath   A picture for the lower left corner.
+    /// \param logoDigest Its MD5 in lower-case hexadecimal. Unless it matches, a dark red mask covers the
+    /// video. \param recordSystemAudio All that the computer plays, rather than only what the engine plays.
+    /// The
+    ///                   choice also holds for later speaker recordings, even if this call is refused.
+    /// \param watermark  Whether the logo is shown. With the screen overlay it always is.
+    /// \param resolution "hd1080" for a width of 1920 pixels; anything else gives 1280.
+    int startAVRecorder(QString filePath, QString pushUrl, QString tcUrl, QString mode, QString logoPath,
+                        QString logoDigest, bool micIncluded, bool recordSystemAudio, bool watermark,
+                        QString resolution);
+
+    /// Shows another window or rectangle from now on; the video keeps its size. Returns 0.
+    int changeVideoRecordMode(QString mode);
+
+    /// Asks the recording to end; `closed` follows, and no `failed`. Returns 0, or -1 when none is running.
+    int stopAVRecorder();
+
+    /// Like `stopAVRecorder`, but emits `closed` at once, and a new recording may start. Unless one is
+    /// running by then, `closed` comes again when the file has been finished. Returns 0.
+    int terminateAVRecorder();
+
+    /// Switches the microphone in the running recording on or off.
+    void recordMicphone(bool flag);
+
+    /// Whether there is sound to record: 0 yes, 2 no speaker, 5 the speaker's sound can't be captured.
+    int canAVrecord(bool systemAudio);
+
+    /// Adds a rectangle of the desktop, in pixels, below the running recording's picture; moves it; removes
+    /// it.
+    void openScreen(int x, int y, int width, int height);
+    void resizeScreen(int x, int y, int width, int height);
+    void closeScreen();
+
+signals:
+    // These four carry the calls above to the recording's thread.
+    void requestAVRecord();
+    void requestOpenScreen(int x, int y, int width, int height);
+    void requestCloseScreen();
+    void requestResizeScreen(int x, int y, int width, int height);
+
+    /// The recording has ended without a stop. Comes after `closed` for codes below 3000, otherwise before
+    /// it.
+    void failed(ZavCameraError err = ZavErrorUnknown);
+
+    /// Every 10 s, or every 5 s with both outputs: the result of the latest write (the push's, if there is
+    /// one; a negative FFmpeg code for a failure), and the bytes given to all outputs since the last report.
+    void pushing(int ret, int size);
+
+    /// No sound was captured for 10 s. The recording fails.
+    void aCaptureExcept();
+    /// The sound source can't be opened. The recording fails.
+    void aOpenExcept();
+    /// The default speaker has changed. Comes from the first recording on.
+    void aCheckOutput();
+    /// The microphone has long delivered nothing that could be mixed in. The recording goes on.
+    void aMicDataExcept();
+
+    /// The recording is over, however it ended, and its file is finished.
+    void closed();
+
+private slots:
+    void processClosed();
+
+private:
+    /// Starts with the screen overlay open, if the rectangle has an area.
+    int startAVRecorder(QString filePath, QString pushUrl, QString tcUrl, QString mode, int x, int y,
+                        int width, int height, QString logoPath, QString logoDigest, bool micIncluded,
+                        bool recordSystemAudio, bool watermark, QString resolution);
+
+    void connectWorker();
+
+    struct Recordings;
+    const std::unique_ptr<Recordings> m_recordings;
+};
+
+/// The caller owns the result.
+ZAV_EXPORT PlayerAVRecorder* CreateAVRecorder();

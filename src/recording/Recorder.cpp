@@ -1,0 +1,100 @@
+#include "recording/Recorder.h"
+
+#include "ZavFFmpeg.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+namespace {
+
+QString numbered(const QString& path, int number)
+{
+    if (path.isEmpty() || number == 1)
+        return path;
+    const QFileInfo file(path);
+    return file.path() + '/' + file.completeBaseName() + '_' + QString::number(number) + '.' + file.suffix();
+}
+
+} // namespace
+
+Recorder::Recorder(const char* name, RecordingTarget target, bool micIncluded)
+    : Worker(name)
+    , m_name(name)
+    , m_target(std::move(target))
+{
+    ZavFFmpeg::registerAll();
+    renewSound(micIncluded);
+}
+
+void Recorder::stop_record()
+{
+    exit_flag = true;
+    qInfo("%s set exit_flag = true", m_name);
+    const std::lock_guard lock(m_soundMutex);
+    m_sound->wake();
+}
+
+void Recorder::pause_record()
+{
+    const std::lock_guard lock(m_soundMutex);
+    m_sound->pause_record();
+}
+
+void Recorder::resume_record()
+{
+    const std::lock_guard lock(m_soundMutex);
+    m_sound->resume_record();
+}
+
+void Recorder::recordMicphone(bool included)
+{
+    const std::lock_guard lock(m_soundMutex);
+    m_sound->recordMicphone(included);
+}
+
+int Recorder::start_record()
+{
+    if (std::exchange(m_onAir, true)) {
+        qInfo("on air already");
+        return -1;
+    }
+    qInfo() << "Current Priority=" << thread()->priority();
+    thread()->setPriority(QThread::TimeCriticalPriority);
+    qInfo() << "Current Priority=" << thread()->priority();
+
+    RecordingTarget target = m_target;
+    target.filePath = numbered(target.filePath, ++m_startCount);
+    record(target, *m_sound);
+
+    renewSound(m_sound->isMicIncluded());
+    exit_flag = false;
+    m_onAir = false;
+    return 0;
+}
+
+void Recorder::drain(ZavAudioPcmRecorder& sound, RecordingEncoder& encoder,
+                     const std::function<void()>& write)
+{
+    using Fetch = ZavAudioPcmRecorder::Fetch;
+
+    // A device that is still being opened has captured nothing, and may take long to find that out.
+    for (Fetch fetch = Fetch::NotYet; fetch != Fetch::Ended && sound.is_ready();) {
+        fetch = sound.get_audio_frame(encoder.frame());
+        if (fetch == Fetch::Frame)
+            write();
+    }
+}
+
+void Recorder::renewSound(bool micIncluded)
+{
+    auto sound = std::make_unique<ZavAudioPcmRecorder>(micIncluded);
+    adopt(*sound);
+    using Sound = ZavAudioPcmRecorder;
+    connect(sound.get(), &Sound::aCaptureExcept, this, &Recorder::aCaptureExcept, Qt::DirectConnection);
+    connect(sound.get(), &Sound::aOpenExcept, this, &Recorder::aOpenExcept, Qt::DirectConnection);
+    connect(sound.get(), &Sound::aMicDataExcept, this, &Recorder::aMicDataExcept, Qt::DirectConnection);
+
+    // The old one waits for its thread as it goes, which is after the lock has been released.
+    const std::lock_guard lock(m_soundMutex);
+    m_sound.swap(sound);
+}

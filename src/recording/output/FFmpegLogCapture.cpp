@@ -1,0 +1,87 @@
+#include "recording/output/FFmpegLogCapture.h"
+
+#include "core/FFmpeg.h"
+#include "core/MediaProtocolCallbacks.h"
+#include "recording/output/PushSecrets.h"
+
+#include <QStringList>
+
+#include <mutex>
+#include <utility>
+
+namespace {
+
+constexpr int kMaxLines = 1000;
+
+struct Capture {
+    std::mutex mutex;
+    QStringList lines; ///< Oldest first.
+    bool capturing = false;
+
+    void restart(bool on)
+    {
+        const std::lock_guard lock(mutex);
+        capturing = on;
+        lines.clear();
+    }
+
+    void add(const QString& line)
+    {
+        const std::lock_guard lock(mutex);
+        if (!capturing)
+            return;
+        lines.append(line);
+        if (lines.size() > kMaxLines)
+            lines.removeFirst();
+    }
+
+    QStringList take()
+    {
+        const std::lock_guard lock(mutex);
+        return std::exchange(lines, {});
+    }
+};
+
+Capture& capture()
+{
+    static auto* const capture = new Capture;
+    return *capture;
+}
+
+const char* itemNameOf(void* context)
+{
+    const AVClass* const avClass = context ? *static_cast<const AVClass**>(context) : nullptr;
+    return avClass && avClass->item_name ? avClass->item_name(context) : "?";
+}
+
+void ffmpeg_log_callback(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+
+    const QString message = PushSecrets::redact(QString::vasprintf(format, arguments).trimmed());
+    const QString line = QString::asprintf("[FFmpeg:%s] ", itemNameOf(context)) + message;
+    capture().add(line);
+    qWarning("%s", qUtf8Printable(line));
+}
+
+} // namespace
+
+void ffmpeg_log_capture_begin()
+{
+    capture().restart(true);
+    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_callback(ffmpeg_log_callback);
+}
+
+void ffmpeg_log_capture_end()
+{
+    capture().restart(false);
+}
+
+void ffmpeg_log_capture_upload()
+{
+    if (const QStringList lines = capture().take(); !lines.isEmpty())
+        MediaProtocolCallbacks::reportStatistics(false, "PushRecord", "AVRecorder",
+                                                 lines.join('\n').toStdString());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "recording/output/FileOutput.h"
+#include "recording/output/PushOutput.h"
+
+#include <functional>
+#include <optional>
+
+/// Where a recording goes. Either of the first two may be empty.
+struct RecordingTarget {
+    QString filePath;
+    QString pushUrl;
+    QString tcUrl;
+};
+
+/// FFmpeg's results for one packet, from the outputs that exist.
+struct WriteResults {
+    std::optional<int> file;
+    std::optional<int> push;
+};
+
+/// A recording's file and its push, which get the same streams and packets. The recorder's thread.
+class RecordingOutputs {
+public:
+    explicit RecordingOutputs(const RecordingTarget& target);
+
+    /// False with no output, or with a file whose name fits no container.
+    bool isValid();
+    bool wantsGlobalHeader();
+    bool addStream(const AVCodecParameters& parameters, AVRational timeBase);
+
+    /// Writes the headers. While that takes time, `keepWaiting` is asked now and then.
+    bool open(bool indexFirst, const std::function<bool()>& keepWaiting);
+
+    /// Whether any output takes packets; the file may, although the push could not be opened.
+    bool isOpen() const { return m_fileIsOpen || pushIsOpen(); }
+    bool hasStalled() const { return m_push && m_push->hasStalled(); }
+
+    WriteResults write(const AVPacket& packet);
+    void finish();
+
+private:
+    std::vector<Muxer*> muxers();
+    bool pushIsOpen() const { return m_push && m_push->state() == PushOutput::State::Open; }
+
+    std::optional<FileOutput> m_file;
+    std::optional<PushOutput> m_push;
+    bool m_fileIsOpen = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "recording/sound/SoundChunk.h"
+
+#include <deque>
+
+/// Holds the microphone's chunks until the sound of their time comes by, and adds them to it. The
+/// microphone brings nothing while nobody speaks, so chunks are paired by their time stamps.
+/// One thread at a time.
+class MicMixer {
+public:
+    struct Counters {
+        int used = 0;
+        int left = 0;          ///< Queued at the latest pairing, the paired chunk included.
+        uint64_t stale = 0;    ///< Dropped because the sound of their time had passed.
+        int oldestStaleMs = 0; ///< The greatest age among those.
+    };
+
+    void add(SoundChunk chunk) { m_queue.push_back(std::move(chunk)); }
+    void clear() { m_queue.clear(); }
+
+    /// Returns false once for every half minute of speech that was stale from end to end.
+    [[nodiscard]] bool mixInto(SoundChunk& sound);
+
+    const Counters& counters() const { return m_counters; }
+
+private:
+    int64_t frontAgeMs(const SoundChunk& sound) const;
+    void dropStaleChunks(const SoundChunk& sound);
+
+    std::deque<SoundChunk> m_queue; ///< Oldest first.
+    Counters m_counters;
+    int m_staleInARow = 0;
+};

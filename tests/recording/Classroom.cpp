@@ -1,0 +1,181 @@
+#include "recording/Classroom.h"
+
+#include "ZavExternalMediaManager.h"
+#include "ZavMediaProtocol.h"
+#include "support/Pictures.h"
+#include "support/Wait.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex uploadsMutex;
+std::vector<std::pair<QString, QString>> uploaded;
+
+bool collectUpload(bool, const char* topic, const char* subtopic, const char*, unsigned char, unsigned char,
+                   unsigned char, const char* text, unsigned int length)
+{
+    const std::lock_guard lock(uploadsMutex);
+    uploaded.emplace_back(QString(topic) + '/' + subtopic, QString::fromUtf8(text, length));
+    return true;
+}
+
+void require(bool met, const char* what)
+{
+    if (!met)
+        throw std::runtime_error(what);
+}
+
+} // namespace
+
+QStringList probe(const QString& path, const QString& stream, const QString& entries)
+{
+    const QString output = outputOf("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                                                entries, "-of", "default=noprint_wrappers=1:nokey=1", path});
+    return output.split('\n', Qt::SkipEmptyParts);
+}
+
+std::vector<double> frameTimes(const QString& path, const QString& stream)
+{
+    std::vector<double> times;
+    for (const QString& time : probe(path, stream, "frame=pts_time:frame_side_data="))
+        times.push_back(time.toDouble());
+    return times;
+}
+
+double secondsOf(std::span<const int16_t> samples)
+{
+    return static_cast<double>(samples.size()) / kRate;
+}
+
+void PrintTo(const QString& text, std::ostream* stream)
+{
+    *stream << '"' << text.toStdString() << '"';
+}
+
+Uploads::Uploads()
+{
+    ZavMediaProtocol::setUploadStatisticsDataCallback(collectUpload);
+}
+
+Uploads::~Uploads()
+{
+    ZavMediaProtocol::setUploadStatisticsDataCallback(nullptr);
+}
+
+QStringList Uploads::texts(const QString& subject) const
+{
+    const std::lock_guard lock(uploadsMutex);
+    QStringList texts;
+    for (const auto& [itsSubject, text] : uploaded) {
+        if (subject.isEmpty() || subject == itsSubject)
+            texts += text;
+    }
+    return texts;
+}
+
+SoundRoom::SoundRoom()
+{
+    ZavExternalMediaManager::instance()->startPlayerAudio();
+    m_player = CreateAudioPlayer(AUDIO_PCM);
+    m_player->set_audio_player_parameter(1, 16, kRate);
+}
+
+SoundRoom::~SoundRoom()
+{
+    DeleleAudioPlayer(m_microphone);
+    DeleleAudioPlayer(m_player);
+    ZavExternalMediaManager::instance()->stopPlayerAudio();
+}
+
+void SoundRoom::play(const Samples& samples)
+{
+    m_player->set_audio_player_data(reinterpret_cast<const unsigned char*>(samples.data()), samples.size());
+}
+
+void SoundRoom::openMicrophone()
+{
+    m_microphone = CreateAudioPlayer(AUDIO_MICPHONE);
+    const QObject listener;
+    bool delivers = false;
+    QObject::connect(m_microphone, &AudioPlayer::volumeChanged, &listener, [&] { delivers = true; });
+    std::vector<_ZavAudioInDevInfo> devices;
+    ZavExternalMediaManager::instance()->listAudioInDevices(devices);
+    m_microphone->open_audio(devices.at(0).id);
+    m_microphone->openVolNotify();
+    require(waitUntil([&] { return delivers; }), "the microphone delivers nothing");
+}
+
+void SoundRoom::sayAndWait(const Samples& words)
+{
+    const SoundPlayback voice("room", words, kRate);
+    require(waitUntil([&] { return voice.hasEnded(); }), "the voice does not end");
+}
+
+void SoundRoom::waitForCapture(int count)
+{
+    m_captures += count;
+    require(waitUntil([this] { return log.count("ZavAudioPcmRecorder emit timestamp") >= m_captures; }),
+            "no sound is captured");
+}
+
+int Lesson::startOn(PlayerAVRecorder& recorder) const
+{
+    return recorder.startAVRecorder(file, push, push.section('/', 0, 3), mode, logo, logoDigest, microphone,
+                                    systemSound, watermark, resolution);
+}
+
+Classroom::Classroom()
+{
+    const auto note = [this](auto signal, const char* event) {
+        QObject::connect(recorder.get(), signal, [this, event] { events += event; });
+    };
+    note(&PlayerAVRecorder::closed, "closed");
+    note(&PlayerAVRecorder::aCaptureExcept, "aCaptureExcept");
+    note(&PlayerAVRecorder::aOpenExcept, "aOpenExcept");
+    note(&PlayerAVRecorder::aMicDataExcept, "aMicDataExcept");
+    note(&PlayerAVRecorder::aCheckOutput, "aCheckOutput");
+    QObject::connect(recorder.get(), &PlayerAVRecorder::failed,
+                     [this](ZavCameraError error) { events += "failed " + QString::number(error); });
+}
+
+Classroom::~Classroom()
+{
+    // The display must outlast the readers of a recording that has just ended.
+    recorder.reset();
+    EXPECT_TRUE(
+        waitUntil([this] { return log.count("LiveClassroom::~") == log.count("video recorder started"); }));
+}
+
+void Classroom::begin(const Lesson& lesson)
+{
+    events.clear();
+    require(lesson.startOn(*recorder) == 0, "the recorder is busy");
+    waitForCapture();
+}
+
+void Classroom::stopAndWait()
+{
+    EXPECT_EQ(recorder->stopAVRecorder(), 0);
+    waitForEvent("closed");
+}
+
+void Classroom::waitForEvent(const QString& event)
+{
+    require(waitUntil([&] { return !events.filter(event).isEmpty(); }, 90s), qPrintable("no " + event));
+}
+
+void expectPlays(const QString& path, double seconds)
+{
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_THAT(probe(path, "v", "stream=codec_name"), testing::ElementsAre("h264"));
+    EXPECT_THAT(probe(path, "a", "stream=codec_name,sample_rate,channels"),
+                testing::ElementsAre("aac", "44100", "1"));
+    EXPECT_FALSE(decodePictures(path, {16, 9}).empty());
+    EXPECT_GE(secondsOf(decodeSound(path, kRate)), seconds);
+
+    double lastPicture = 0;
+    for (const QString& time : probe(path, "v", "packet=pts_time:packet_side_data="))
+        lastPicture = std::max(lastPicture, time.toDouble());
+    EXPECT_GE(lastPicture, seconds);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "AudioPlayer.h"
+#include "PlayerAVRecorder.h"
+#include "support/LogCapture.h"
+#include "support/Sandbox.h"
+#include "support/Sound.h"
+#include "support/TestWindow.h"
+
+#include <gmock/gmock.h>
+
+/// What the recorders' tests share: a room to record in, and ways to look at the results.
+
+constexpr int kRate = 16000; ///< Of the sound that the tests make and decode.
+
+/// The values of `entries`, such as "frame=pts_time", a line for each. `stream` is "v" or "a".
+QStringList probe(const QString& path, const QString& stream, const QString& entries);
+
+/// When each of a stream's frames is presented, in seconds.
+std::vector<double> frameTimes(const QString& path, const QString& stream);
+
+double secondsOf(std::span<const int16_t> samples);
+
+/// Expects H.264 and AAC, one stream of each, that decode without error and last at least that long.
+void expectPlays(const QString& path, double seconds);
+
+void PrintTo(const QString& text, std::ostream* stream);
+
+/// Collects the statistics that the engine uploads.
+class Uploads {
+public:
+    Uploads();
+    ~Uploads();
+
+    /// `subject` is "topic/subtopic"; with none, all texts.
+    QStringList texts(const QString& subject = {}) const;
+};
+
+/// A sound server with the engine playing on it, and a place for files.
+class SoundRoom : public testing::Test {
+protected:
+    SoundRoom();
+    ~SoundRoom() override;
+
+    /// Through the engine, in the background.
+    void play(const Samples& samples);
+    /// Returns when the microphone delivers.
+    void openMicrophone();
+    void sayAndWait(const Samples& words);
+
+    /// Waits until `count` more recordings than at the last call are capturing what is played.
+    void waitForCapture(int count = 1);
+
+    QString path(const QString& name) const { return m_directory.filePath(name); }
+
+    SoundServer sound;
+    const LogCapture log;
+    const Uploads uploads;
+
+private:
+    const QTemporaryDir m_directory;
+    AudioPlayer* m_player = nullptr;
+    AudioPlayer* m_microphone = nullptr;
+    int m_captures = 0;
+};
+
+/// The arguments of a classroom recording.
+struct Lesson {
+    QString file{};
+    QString push{};
+    QString mode = "window_Lesson";
+    QString logo{};
+    QString logoDigest{};
+    bool microphone = false;
+    bool systemSound = false;
+    bool watermark = false;
+    QString resolution = "hd720";
+
+    int startOn(PlayerAVRecorder& recorder) const;
+};
+
+/// Adds a display with a blue window of 16:9, and a recorder.
+class Classroom : public SoundRoom {
+protected:
+    Classroom();
+    ~Classroom() override;
+
+    /// Returns when picture and sound are being recorded.
+    void begin(const Lesson& lesson);
+    void stopAndWait();
+    void waitForEvent(const QString& event);
+
+    DisplayServer display;
+    TestWindow window{"Lesson", {40, 40, 320, 180}, Qt::blue};
+    std::unique_ptr<PlayerAVRecorder> recorder{CreateAVRecorder()};
+    QStringList events; ///< The recorder's signals since `begin`, such as "closed" and "failed 1006".
+};

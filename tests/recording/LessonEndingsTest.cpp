@@ -1,0 +1,275 @@
+#include "recording/Classroom.h"
+
+#include "MicphoneRecorder.h"
+#include "SpeakerRecorder.h"
+#include "ZavExternalMediaManager.h"
+#include "support/Wait.h"
+
+#include <QFile>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+using testing::AnyOf;
+using testing::ElementsAre;
+
+namespace {
+
+/// Leaves this process, and those that it starts meanwhile, so much room for each file.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        const rlimit limit{bytes, m_before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_before); }
+
+private:
+    rlimit m_before{};
+};
+
+using LessonEnding = Classroom;
+
+} // namespace
+
+TEST_F(LessonEnding, LosingTheSourceFailsButLeavesAFileThatPlays)
+{
+    const struct {
+        std::function<void()> mishap;
+        const char* failure;
+    } cases[] = {
+        {[&] { recorder->changeVideoRecordMode("window_Nothing"); }, "failed 6000"},
+        {[&] { window.close(); }, "failed 4000"},
+    };
+
+    for (const auto& [mishap, failure] : cases) {
+        begin({.file = path("lesson.mp4")});
+        runEventsFor(1500ms);
+        mishap();
+        waitForEvent("closed");
+        EXPECT_THAT(events, ElementsAre(failure, "closed"));
+        expectPlays(path("lesson.mp4"), 1);
+    }
+}
+
+TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind)
+{
+    RtmpServer server;
+    server.kill();
+    const QString refused =
+        server.pushUrl("s3cretKey?sign=s3cretSign").replace("//", "//s3cretUser:s3cretWord@");
+    QFile::link("/dev/full", path("full.mp4"));
+    const struct {
+        Lesson lesson;
+        QStringList events;
+    } cases[] = {
+        {{}, {"closed", "failed 1001"}},
+        {{.file = path("lesson.unknown")}, {"closed", "failed 1001"}},
+        {{.file = path("lesson.mp4"), .mode = "window_Nothing"}, {"failed 4001", "closed"}},
+        {{.file = path("missing/lesson.mp4")}, {"closed", "failed 1006"}},
+        {{.file = path("full.mp4")}, {"closed", "failed 1006"}},
+        {{.file = path("lesson.mp4"), .push = refused}, {"closed", "failed 1006"}},
+    };
+
+    begin({.file = path("first.mp4")});
+    stopAndWait();
+    const int threads = threadCount();
+    const int descriptors = fileDescriptorCount();
+
+    for (const auto& expected : cases) {
+        events.clear();
+        ASSERT_EQ(expected.lesson.startOn(*recorder), 0);
+        ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+        EXPECT_EQ(events, expected.events);
+    }
+    EXPECT_TRUE(waitUntil([&] { return threadCount() <= threads && fileDescriptorCount() <= descriptors; }));
+    EXPECT_FALSE(uploads.texts("PushRecord/AVRecorder").filter("Connection refused").isEmpty());
+    EXPECT_THAT((log.lines() + uploads.texts()).filter("s3cret"), testing::IsEmpty());
+
+    begin({.file = path("lesson.mp4")});
+    runEventsFor(1s);
+    stopAndWait();
+    expectPlays(path("lesson.mp4"), 0.5);
+}
+
+TEST_F(LessonEnding, ADiskThatFillsUpFailsButLeavesAFileThatPlays)
+{
+    const RtmpServer server;
+    const Samples words = speech(QString("The disk fills up while the teacher goes on. ").repeated(5), kRate);
+    {
+        const FileSizeLimit limit(100'000);
+        begin({.file = path("lesson.mp4"), .push = server.pushUrl("lesson")});
+        play(words);
+        waitForEvent("failed");
+    }
+    EXPECT_THAT(events, ElementsAre("closed", AnyOf("failed 2001", "failed 2002")));
+    expectPlays(path("lesson.mp4"), 1);
+}
+
+TEST_F(LessonEnding, ADeadServerEndsAPushButNotAFile)
+{
+    RtmpServer server;
+    bool pushIsReportedBroken = false;
+    QObject::connect(recorder.get(), &PlayerAVRecorder::pushing,
+                     [&](int result, int) { pushIsReportedBroken = result < 0; });
+    PlayerAVRecorder pushOnly;
+    int pushOnlyError = 0;
+    QObject::connect(&pushOnly, &PlayerAVRecorder::failed,
+                     [&](ZavCameraError error) { pushOnlyError = error; });
+
+    Lesson{.push = server.pushUrl("alone")}.startOn(pushOnly);
+    waitForCapture();
+    begin({.file = path("lesson.mp4"), .push = server.pushUrl("lesson")});
+    server.kill();
+    std::signal(SIGPIPE, SIG_DFL);
+
+    ASSERT_TRUE(waitUntil([&] { return pushIsReportedBroken && pushOnlyError != 0; }));
+    stopAndWait();
+    EXPECT_THAT(pushOnlyError, AnyOf(ZavErrorVideoWrite, ZavErrorAudioWrite));
+    EXPECT_THAT(events, ElementsAre("closed"));
+    expectPlays(path("lesson.mp4"), 6);
+}
+
+TEST_F(LessonEnding, AFrozenServerHoldsUpNeitherAStopNorTheFile)
+{
+    RtmpServer server;
+    begin({.file = path("lesson.mp4"), .push = server.pushUrl("lesson")});
+    server.freeze();
+    runEventsFor(1500ms);
+    stopAndWait();
+    EXPECT_THAT(events, ElementsAre("closed"));
+    expectPlays(path("lesson.mp4"), 1);
+
+    // Only "rtmp:" has a timeout of its own: a stop or the watchdog must end the wait for these.
+    const Lesson unanswered{.file = path("unanswered.mp4"),
+                            .push = server.pushUrl("x").replace("rtmp", "rtmps")};
+    events.clear();
+    unanswered.startOn(*recorder);
+    ASSERT_TRUE(waitUntil([&] { return isOpen(unanswered.file); }));
+    stopAndWait();
+    EXPECT_FALSE(log.contains("io is overtime"));
+
+    events.clear();
+    unanswered.startOn(*recorder);
+    waitForEvent("closed");
+    EXPECT_THAT(events, ElementsAre("failed 8000", "closed"));
+    EXPECT_GT(frameTimes(unanswered.file, "v").back(), 10);
+}
+
+TEST_F(LessonEnding, SoundThatDriesUpFailsEveryKindOfRecording)
+{
+    SpeakerRecorder speaker;
+    MicphoneRecorder microphone;
+    PlayerAVRecorder latecomer;
+    QStringList others;
+    QObject::connect(&speaker, &SpeakerRecorder::aCaptureExcept, [&] { others += "speaker aCaptureExcept"; });
+    QObject::connect(&speaker, &SpeakerRecorder::failed, [&] { others += "speaker failed"; });
+    QObject::connect(&microphone, &MicphoneRecorder::failed, [&] { others += "microphone failed"; });
+    QObject::connect(&latecomer, &PlayerAVRecorder::failed,
+                     [&](int error) { others += QString::number(error); });
+
+    microphone.startRecorder(path("microphone.mp3"));
+    speaker.startRecorder(path("speaker.m4a"));
+    waitForCapture();
+    begin({.file = path("lesson.mp4")});
+    runEventsFor(1500ms);
+    ZavExternalMediaManager::instance()->stopPlayerAudio();
+    Lesson{.file = path("late.mp4")}.startOn(latecomer);
+
+    waitForEvent("failed");
+    ASSERT_TRUE(waitUntil([&] { return others.size() == 4; }));
+    EXPECT_THAT(events, ElementsAre("aCaptureExcept", "closed", "failed 2000"));
+    EXPECT_THAT(others, testing::UnorderedElementsAre("speaker aCaptureExcept", "speaker failed",
+                                                      "microphone failed", "1021"));
+    expectPlays(path("lesson.mp4"), 1);
+    EXPECT_GT(secondsOf(decodeSound(path("speaker.m4a"), kRate)), 1);
+    EXPECT_GT(frameTimes(path("late.mp4"), "v").back(), 9);
+}
+
+TEST_F(LessonEnding, WithoutASpeakerSystemSoundCannotBeRecorded)
+{
+    ZavExternalMediaManager::instance()->stopPlayerAudio();
+    sound.kill();
+    EXPECT_EQ(recorder->canAVrecord(false), 2);
+    EXPECT_EQ(recorder->canAVrecord(true), 2);
+
+    Lesson{.file = path("lesson.mp4"), .systemSound = true}.startOn(*recorder);
+    waitForEvent("failed");
+    EXPECT_THAT(events, ElementsAre("aOpenExcept", "closed", "failed 1031"));
+}
+
+TEST_F(LessonEnding, ATerminatedRecordingLeavesTheNextAlone)
+{
+    const Lesson lesson{.file = path("lesson.mp4")};
+    EXPECT_EQ(recorder->stopAVRecorder(), -1);
+    begin(lesson);
+    EXPECT_EQ(lesson.startOn(*recorder), -1);
+    runEventsFor(1s);
+
+    EXPECT_EQ(recorder->terminateAVRecorder(), 0);
+    EXPECT_THAT(events, ElementsAre("closed"));
+    begin(lesson);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("recording screen is finished"); }));
+    runEventsFor(1s);
+    EXPECT_THAT(events, testing::IsEmpty());
+    stopAndWait();
+    expectPlays(lesson.file, 0.5);
+}
+
+TEST_F(LessonEnding, DestroyingTheRecorderFinishesTheFile)
+{
+    begin({.file = path("lesson.mp4")});
+    runEventsFor(1s);
+    recorder.reset();
+    ASSERT_TRUE(waitUntil([&] { return !isOpen(path("lesson.mp4")); }));
+    expectPlays(path("lesson.mp4"), 0.5);
+}
+
+namespace {
+
+/// Runs in a process of its own, on the servers of the one that started it.
+void recordAndExit(bool stopFirst)
+{
+    qputenv("DISPLAY", qgetenv("HOST_DISPLAY"));
+    qputenv("PULSE_SERVER", qgetenv("HOST_PULSE_SERVER"));
+    ZavExternalMediaManager::instance()->startPlayerAudio();
+
+    const LogCapture log;
+    PlayerAVRecorder recorder;
+    Lesson{.file = qEnvironmentVariable("HOST_FILE")}.startOn(recorder);
+    static_cast<void>(waitUntil([&] { return log.contains("minuend_ms"); }));
+    runEventsFor(1s);
+    if (stopFirst)
+        recorder.stopAVRecorder();
+    std::exit(0);
+}
+
+class ExitingHost : public testing::TestWithParam<bool> {};
+
+} // namespace
+
+TEST_P(ExitingHost, StillGetsAFinishedFile)
+{
+    // A death test runs this body again in the new process, up to the statement.
+    std::optional<DisplayServer> display;
+    std::optional<SoundServer> sound;
+    std::optional<TestWindow> window;
+    std::optional<QTemporaryDir> directory;
+    if (!qEnvironmentVariableIsSet("HOST_FILE")) {
+        display.emplace();
+        sound.emplace();
+        window.emplace("Lesson", QRect(0, 0, 320, 180), Qt::blue);
+        qputenv("HOST_DISPLAY", qgetenv("DISPLAY"));
+        qputenv("HOST_PULSE_SERVER", qgetenv("PULSE_SERVER"));
+        qputenv("HOST_FILE", directory.emplace().filePath("lesson.mp4").toUtf8());
+    }
+    EXPECT_EXIT(recordAndExit(GetParam()), testing::ExitedWithCode(0), "");
+    expectPlays(qEnvironmentVariable("HOST_FILE"), 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ExitingHost, testing::Bool(),
+                         [](const auto& info) { return info.param ? "ThatStopsFirst" : "ThatDoesNotStop"; });

@@ -1,0 +1,261 @@
+#include "recording/Classroom.h"
+
+#include "ZavExternalMediaManager.h"
+#include "support/HostSettings.h"
+#include "support/Pictures.h"
+#include "support/Wait.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+using testing::ElementsAre;
+
+namespace {
+
+const QSize kThumbnail{128, 72}; // A tenth of the recorded size.
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// When the picture turns from blue to white.
+std::vector<double> flashTimes(const QString& path)
+{
+    const std::vector<double> times = frameTimes(path, "v");
+    const std::vector<QImage> pictures = decodePictures(path, {16, 9});
+    std::vector<double> flashes;
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        if (hasColour(pictures[i], {4, 4}, Qt::white) && !hasColour(pictures[i - 1], {4, 4}, Qt::white))
+            flashes.push_back(times.at(i));
+    }
+    return flashes;
+}
+
+/// The indexes at which sound sets in after 0.3 s of silence, or for the first time.
+std::vector<int> onsets(const Samples& samples)
+{
+    std::vector<int> found;
+    int lastLoud = -kRate;
+    for (int i = 0; i < std::ssize(samples); ++i) {
+        if (std::abs(samples[i]) > 3000 && i - std::exchange(lastLoud, i) > 0.3 * kRate)
+            found.push_back(i);
+    }
+    return found;
+}
+
+class LessonSound : public Classroom, public testing::WithParamInterface<bool> {};
+class LessonMicrophone : public Classroom, public testing::WithParamInterface<const char*> {};
+
+} // namespace
+
+TEST_F(Classroom, RecordsAWindowOrARectangleToAFileAPushOrBoth)
+{
+    const RtmpServer server;
+    const TestWindow board("Board", {600, 300, 400, 300}, Qt::green);
+    const QString rectangle = "desktop_600_300_400_300";
+    const struct {
+        Lesson lesson;
+        QSize size;
+        QColor colour;
+    } cases[] = {
+        {{.file = path("1.mp4")}, {1280, 720}, Qt::blue},
+        {{.push = server.pushUrl("2"), .mode = rectangle}, {1280, 960}, Qt::green},
+        {{.file = path("3.flv"), .push = server.pushUrl("3"), .resolution = "hd1080"},
+         {1920, 1080},
+         Qt::blue},
+    };
+
+    for (const auto& [lesson, size, colour] : cases) {
+        begin(lesson);
+        play(tone(500, kRate, 0.5));
+        runEventsFor(1500ms);
+        stopAndWait();
+        EXPECT_THAT(events, ElementsAre("closed"));
+
+        QStringList results{lesson.file};
+        if (!lesson.push.isEmpty()) {
+            results += server.recording(lesson.push.section('/', -1));
+            ASSERT_TRUE(waitUntil([&] { return server.hasFinished(lesson.push.section('/', -1)); }));
+        }
+        results.removeAll({});
+        for (const QString& result : results) {
+            expectPlays(result, 1);
+            EXPECT_THAT(
+                probe(result, "v", "stream=width,height,pix_fmt"),
+                ElementsAre(QString::number(size.width()), QString::number(size.height()), "yuv420p"));
+            EXPECT_TRUE(hasColour(decodePictures(result, kThumbnail).back(), {10, 10}, colour));
+            EXPECT_GT(amplitudeAt(trimSilence(decodeSound(result, kRate)), 500, kRate), 5000);
+        }
+    }
+
+    const QByteArray mp4 = contentsOf(path("1.mp4"));
+    EXPECT_LT(mp4.indexOf("moov"), mp4.indexOf("mdat"));
+    EXPECT_EQ(probe(path("1.mp4"), "v", "stream=r_frame_rate"), QStringList{"15/1"});
+    EXPECT_EQ(uploads.texts("record/a").size(), 3);
+}
+
+TEST_P(LessonSound, IsInStepWithThePicture)
+{
+    const bool systemSound = GetParam();
+    constexpr size_t kBeeps = 7;
+    const SoundProbe speaker("speaker.monitor", kRate);
+    begin({.file = path("lesson.mp4"), .systemSound = systemSound});
+
+    // The window flashes when the beep comes out of the speaker.
+    for (size_t beep = 0; beep < kBeeps; ++beep) {
+        runEventsFor(410ms);
+        const size_t before = speaker.heard().size();
+        play(tone(1000, kRate, 0.1));
+        ASSERT_TRUE(waitUntil([&] { return !trimSilence(speaker.heard(before), 3000).empty(); }));
+        window.fill(Qt::white);
+        runEventsFor(400ms);
+        window.fill(Qt::blue);
+    }
+    stopAndWait();
+
+    const std::vector<double> flashes = flashTimes(path("lesson.mp4"));
+    const std::vector<int> beeps = onsets(decodeSound(path("lesson.mp4"), kRate));
+    const double soundStart = frameTimes(path("lesson.mp4"), "a").at(0);
+    ASSERT_FALSE(flashes.empty());
+    ASSERT_EQ(beeps.size(), kBeeps) << "the last of them came half a second before the stop";
+
+    // A busy machine makes flashes late or misses them, but makes none early: the promptest one counts.
+    std::vector<double> lags;
+    for (const double flash : flashes) {
+        const auto lagBehind = [&](int beep) { return flash - (soundStart + double(beep) / kRate); };
+        lags.push_back(
+            lagBehind(std::ranges::min(beeps, {}, [&](int beep) { return std::abs(lagBehind(beep)); })));
+    }
+    EXPECT_NEAR(std::ranges::min(lags), 0, 0.1) << testing::PrintToString(lags);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LessonSound, testing::Bool(),
+                         [](const auto& info) { return info.param ? "SystemSound" : "OwnPlayout"; });
+
+TEST_F(Classroom, OnlySystemSoundHoldsWhatOtherProgramsPlay)
+{
+    const SoundPlayback otherProgram("speaker", tone(1500, kRate, 120), kRate);
+    const SoundProbe speaker("speaker.monitor", kRate);
+    ASSERT_TRUE(waitUntil([&] { return !trimSilence(speaker.heard()).empty(); }));
+
+    for (const bool systemSound : {true, false}) {
+        EXPECT_EQ(recorder->canAVrecord(systemSound), 0);
+        begin({.file = path("lesson.mp4"), .systemSound = systemSound});
+        runEventsFor(500ms);
+        stopAndWait();
+        EXPECT_EQ(amplitudeAt(decodeSound(path("lesson.mp4"), kRate), 1500, kRate) > 2000, systemSound);
+    }
+}
+
+TEST_P(LessonMicrophone, IsMixedInWhileItIsSwitchedOn)
+{
+    setHostSetting("ZAVCamera/CA_ENABLED", GetParam());
+    ZavExternalMediaManager::instance()->stopPlayerAudio();
+    ZavExternalMediaManager::instance()->startPlayerAudio();
+    const Samples words = speech("Good morning everybody", kRate);
+    openMicrophone();
+
+    // The switch holds although the recording's sound has not started yet.
+    ASSERT_EQ((Lesson{.file = path("lesson.mp4"), .microphone = true}.startOn(*recorder)), 0);
+    recorder->recordMicphone(false);
+    waitForCapture();
+    sayAndWait(words);
+    for (const bool on : {true, false}) {
+        runEventsFor(300ms);
+        recorder->recordMicphone(on);
+        sayAndWait(words);
+    }
+    stopAndWait();
+
+    const Samples recorded = decodeSound(path("lesson.mp4"), kRate);
+    EXPECT_NEAR(secondsOf(trimSilence(recorded)), secondsOf(trimSilence(words)), 0.6);
+    EXPECT_GT(rms(trimSilence(recorded)), rms(trimSilence(words)) / 4);
+    EXPECT_THAT(uploads.texts("record/a").join("").toStdString(),
+                testing::MatchesRegex(R"(\{"mic_included":0,"stop_flag":0,"_only_mic_flag":0,)"
+                                      R"("totol count ":[1-9][0-9]+,"used count ":[0-9]+, )"
+                                      R"("resample err count":0,"left count ":[0-9]+,"micLessCount ":[0-9]+,)"
+                                      R"("micLessdiff":[0-9]+,"recCount":0,"currentRec":0x[0-9a-f]+\})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LessonMicrophone, testing::Values("0", "1"),
+                         [](const auto& info) { return *info.param == '0' ? "WaveIn" : "CoreAudio"; });
+
+TEST_F(Classroom, ShowsTheLogoOrForAWrongDigestTheMask)
+{
+    const QString logo = path("a logo, [it's];.png");
+    twoColourImage({200, 100}, Qt::yellow, Qt::yellow).save(logo);
+    const QString digest = QCryptographicHash::hash(contentsOf(logo), QCryptographicHash::Md5).toHex();
+    const QColor maskedBlue(83, 0, 102);
+    const struct {
+        QString digest;
+        QColor corner;
+        QColor elsewhere;
+    } cases[] = {{digest, Qt::yellow, Qt::blue}, {digest.toUpper(), maskedBlue, maskedBlue}};
+
+    for (const auto& expected : cases) {
+        begin({.file = path("lesson.mp4"), .logo = logo, .logoDigest = expected.digest, .watermark = true});
+        stopAndWait();
+
+        const QImage picture = decodePictures(path("lesson.mp4"), kThumbnail).back();
+        for (const QPoint inside : {QPoint(3, 61), QPoint(20, 68)})
+            EXPECT_TRUE(hasColour(picture, inside, expected.corner));
+        for (const QPoint outside :
+             {QPoint(0, 65), QPoint(10, 71), QPoint(10, 58), QPoint(24, 65), QPoint(127, 0)})
+            EXPECT_TRUE(hasColour(picture, outside, expected.elsewhere));
+    }
+}
+
+TEST_F(Classroom, KeepsOneStreamThroughChangesOfOverlayAndSource)
+{
+    const TestWindow slide("Slide", {400, 0, 300, 300}, Qt::red);
+    const TestWindow board("Board", {800, 0, 200, 300}, Qt::green);
+    const QString logo = path("logo.png");
+    twoColourImage({20, 20}, Qt::yellow, Qt::yellow).save(logo);
+    const QString digest = QCryptographicHash::hash(contentsOf(logo), QCryptographicHash::Md5).toHex();
+
+    // The push shows how far the recording has come.
+    const RtmpServer server;
+    const auto comesToShow = [&](QColor top, QColor overlay, QColor besideOverlay) {
+        const auto isShown = [&] {
+            runProgram("ffmpeg", {"-y", "-i", server.recording("live"), "-s", "128x72", "-update", "1",
+                                  path("now.ppm")});
+            const QImage picture(path("now.ppm"));
+            return hasColour(picture, {64, 18}, top) && hasColour(picture, {50, 27}, overlay) &&
+                   hasColour(picture, {77, 64}, overlay) && hasColour(picture, {47, 45}, besideOverlay);
+        };
+        return waitUntil(isShown, 60s);
+    };
+    begin({.file = path("lesson.mp4"), .push = server.pushUrl("live"), .logo = logo, .logoDigest = digest});
+
+    recorder->openScreen(400, 0, 300, 300);
+    ASSERT_TRUE(comesToShow(Qt::blue, Qt::red, Qt::black));
+    recorder->resizeScreen(800, 0, 200, 300);
+    recorder->changeVideoRecordMode("window_Slide");
+    ASSERT_TRUE(comesToShow(Qt::red, Qt::green, Qt::black));
+    recorder->closeScreen();
+    recorder->changeVideoRecordMode("desktop_800_0_160_90");
+    ASSERT_TRUE(comesToShow(Qt::green, Qt::green, Qt::green));
+    stopAndWait();
+
+    EXPECT_THAT(events, ElementsAre("closed"));
+    expectPlays(path("lesson.mp4"), 5);
+    EXPECT_THAT(probe(path("lesson.mp4"), "v", "frame=height"), testing::Each("720"));
+    EXPECT_NEAR(frameTimes(path("lesson.mp4"), "v").back(), frameTimes(path("lesson.mp4"), "a").back(), 2);
+}
+
+TEST_F(Classroom, TellsOnceOfANewSpeakerHoweverManyRecordingsWentBefore)
+{
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Lesson{.file = path("lesson.mp4")}.startOn(*recorder), 0);
+        stopAndWait();
+        events.clear();
+    }
+    begin({.file = path("lesson.mp4")});
+    sound.plugSpeaker("headset");
+    sound.pactl({"set-default-sink", "headset"});
+    waitForEvent("aCheckOutput");
+    stopAndWait();
+    EXPECT_THAT(events, ElementsAre("aCheckOutput", "closed"));
+}

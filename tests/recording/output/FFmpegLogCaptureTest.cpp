@@ -1,0 +1,59 @@
+#include "recording/output/FFmpegLogCapture.h"
+
+#include "core/FFmpeg.h"
+#include "recording/Classroom.h"
+#include "recording/output/PushSecrets.h"
+#include "support/LogCapture.h"
+
+#include <gmock/gmock.h>
+
+TEST(FFmpegLogCapture, UploadsTheLatest1000ErrorsOnce)
+{
+    const Uploads uploads;
+    const LogCapture log;
+    ffmpeg_log_capture_begin();
+    for (int i = 0; i <= 1000; ++i)
+        av_log(nullptr, AV_LOG_ERROR, " line %d\n", i);
+    av_log(nullptr, AV_LOG_WARNING, "a mere warning\n");
+    ffmpeg_log_capture_upload();
+    ffmpeg_log_capture_upload();
+
+    ffmpeg_log_capture_end();
+    av_log(nullptr, AV_LOG_ERROR, "too late\n");
+    ffmpeg_log_capture_upload();
+
+    ASSERT_EQ(uploads.texts("PushRecord/AVRecorder").size(), 1);
+    const QStringList lines = uploads.texts("PushRecord/AVRecorder").first().split('\n');
+    EXPECT_EQ(lines.size(), 1000);
+    EXPECT_EQ(lines.first(), "[FFmpeg:?] line 1");
+    EXPECT_EQ(lines.last(), "[FFmpeg:?] line 1000");
+    EXPECT_TRUE(log.contains("[FFmpeg:?] too late"));
+    EXPECT_FALSE(log.contains("a mere warning"));
+}
+
+TEST(FFmpegLogCapture, ShowsNoUserKeyOrQueryOfAPush)
+{
+    const struct {
+        const char* url;
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"rtmp://ann:p.w@host:1935/app/k3y?sign=a+b&t=77",
+         "open rtmp://ann:p.w@host:1935/app/k3y?sign=a+b&t=77",
+         "open rtmp://***:***@host:1935/***/***?***=***&***=***"},
+        {"rtmp://host/app/k3y?sign=abc", "Server error: k3y is not published (abc)",
+         "Server error: *** is not published (***)"},
+        {"rtmp://host/live/live-k3y", "live-k3y is busy", "*** is busy"},
+        {"rtmp://host?to=ann@school", "rtmp://host?to=ann@school", "rtmp://host?***=***@***"},
+        {"host/app/k3y", "no protocol in host/app/k3y", "no protocol in ***/***/***"},
+        {"rtmp://host/app/e", "the earlier k3y", "the earlier k3y"},
+    };
+
+    ffmpeg_log_capture_begin();
+    for (const auto& [url, message, shown] : cases) {
+        const LogCapture log;
+        const PushSecrets secrets(url);
+        av_log(nullptr, AV_LOG_ERROR, "%s\n", message);
+        EXPECT_EQ(log.lines().join('\n').toStdString(), std::string("[FFmpeg:?] ") + shown);
+    }
+}
