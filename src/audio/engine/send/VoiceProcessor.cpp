@@ -1,8 +1,9 @@
 #include "audio/engine/send/VoiceProcessor.h"
 
+#include "platform/WebRtc.h"
+
 #include <QDebug>
 
-#include <webrtc/modules/audio_processing/include/audio_processing.h>
 #include <webrtc/modules/interface/module_common_types.h>
 
 using webrtc::AudioProcessing;

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 using testing::ElementsAre;
 
 namespace {
@@ -166,6 +168,41 @@ TEST_F(SendChain, RecordersGetVoiceEvenWhenMutedAndPausesOnlyWhenRecordingTheMic
     ASSERT_EQ(pushes.size(), 2U);
     EXPECT_EQ(pushes[0].timestampUs, clockUs - kChunkUs);
     EXPECT_EQ(pushes[1].timestampUs, clockUs);
+}
+
+TEST(VoiceProcessor, CancelsEchoEvenWhenToldTooLongADelay)
+{
+    const Samples words =
+        speech("Please open your books on page seven, and read the first line aloud.", 16000);
+    Samples played = words;
+    played.insert(played.end(), words.begin(), words.end());
+    Samples echo(17 * VoiceChunk().size());
+    echo.insert(echo.end(), played.begin(), played.end());
+
+    const struct {
+        VoiceProcessor::Profile profile;
+        int toldDelayMs;
+        bool cancels;
+    } cases[] = {
+        {VoiceProcessor::Profile::Microphone, 170, true},
+        {VoiceProcessor::Profile::Microphone, 220, true},
+        {VoiceProcessor::Profile::DesktopSound, 170, true},
+        {VoiceProcessor::Profile::MicrophoneWithoutCanceller, 170, false},
+    };
+    for (const auto& row : cases) {
+        VoiceProcessor voice;
+        ASSERT_TRUE(voice.init_audio_process(row.profile));
+        Samples cleaned;
+        VoiceChunk chunk{};
+        for (size_t at = 0; at + chunk.size() <= played.size(); at += chunk.size()) {
+            std::copy_n(&echo[at], chunk.size(), chunk.begin());
+            voice.add_far_end_audio(std::span(played).subspan(at, chunk.size()), row.toldDelayMs - 20);
+            voice.process_audio_frame(chunk, 20);
+            cleaned.insert(cleaned.end(), chunk.begin(), chunk.end());
+        }
+        const double reductionDb = 20 * std::log10(rms(words) / rms(std::span(cleaned).last(words.size())));
+        EXPECT_EQ(reductionDb >= 25, row.cancels) << reductionDb << " dB when told " << row.toldDelayMs;
+    }
 }
 
 TEST(BlockStamper, GivesEvenTimesToBlocksThatHaveNoUsableOnes)

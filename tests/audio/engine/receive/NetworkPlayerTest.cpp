@@ -1,0 +1,228 @@
+#include "../VoiceTest.h"
+
+#include "ZavMediaProtocol.h"
+
+#include "support/HostSettings.h"
+#include "support/LogCapture.h"
+#include "support/Wait.h"
+
+#include <random>
+#include <set>
+
+namespace {
+
+constexpr int kRate = kWireSampleRate;
+
+std::vector<WirePacket> tonePackets(double hz, double seconds, uint64_t firstCounter = 1)
+{
+    return encodeForWire(tone(hz, kRate, seconds), firstCounter);
+}
+
+/// The number of 20 ms blocks in which the tone is heard.
+int blocksOf(double hz, const SoundProbe& probe)
+{
+    const Samples heard = probe.heard();
+    int blocks = 0;
+    for (size_t at = 0; at + kWireBlockSamples <= heard.size(); at += kWireBlockSamples)
+        blocks += amplitudeAt(std::span(heard).subspan(at, kWireBlockSamples), hz, kRate) > 5000;
+    return blocks;
+}
+
+/// Keeps the tone coming until half a second of it has been heard.
+bool isHeard(int cid, int uid, double hz, const SoundProbe& probe, uint64_t firstCounter = 1)
+{
+    const RemoteSpeaker speaker(cid, uid, tonePackets(hz, 20, firstCounter));
+    return waitUntil([&] { return blocksOf(hz, probe) >= 25; });
+}
+
+struct Output {
+    const char* name;
+    const char* aecEnabled;
+    const char* useCoreSpeaker;
+};
+
+class EachOutput : public VoiceTest, public testing::WithParamInterface<Output> {
+protected:
+    EachOutput()
+    {
+        setHostSetting("ZAVCamera/AEC_ENABLED", GetParam().aecEnabled);
+        setHostSetting("ZAVCamera/USE_CS", GetParam().useCoreSpeaker);
+        manager().startPlayerAudio();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(NetworkPlayer, EachOutput,
+                         testing::Values(Output{"WaveOut", "1", "0"}, Output{"CoreAudio", "1", "1"},
+                                         Output{"OwnPlayout", "0", "0"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(EachOutput, PlaysEveryPacketAndFollowsTheDefaultSpeaker)
+{
+    const SoundProbe speaker("speaker.monitor", kRate);
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    float loudest = 0;
+    QObject::connect(player.get(), &AudioPlayer::volumeChanged, player.get(),
+                     [&](float level) { loudest = std::max(loudest, level); });
+    player->openVolNotify();
+
+    for (const WirePacket& packet : tonePackets(500, 0.7))
+        feedWebcamAudio(kClassRoom, kRemoteUser, packet);
+    EXPECT_TRUE(waitUntil([&] { return blocksOf(500, speaker) >= 31; })) << blocksOf(500, speaker);
+    EXPECT_NEAR(loudest, 0.7, 0.05);
+
+    const SoundProbe room("room.monitor", kRate);
+    server.pactl({"set-default-sink", "room"});
+    EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, room, 36));
+}
+
+TEST_P(EachOutput, MayBeClosedFromItsOwnLevelSignal)
+{
+    AudioPlayer* const player = open(AUDIO_REMOTE_SCREEN).release();
+    std::atomic<bool> closed = false;
+    QObject::connect(player, &AudioPlayer::volumeChanged, [&, player] {
+        player->close_audio();
+        closed = true;
+    });
+    player->openVolNotify();
+    EXPECT_TRUE(waitUntil([&] { return closed.load(); }));
+    DeleleAudioPlayer(player);
+}
+
+TEST_P(EachOutput, ClosesWhateverHasHappenedToTheServerAndTheSettings)
+{
+    auto player = open(AUDIO_REMOTE_WEBCAM);
+    server.freeze();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(player->close_audio(), 0);
+        EXPECT_EQ(player->open_audio({}), 0);
+    }
+    player.reset();
+    server.thaw();
+
+    player = open(AUDIO_REMOTE_WEBCAM);
+    manager().stopPlayerAudio();
+    setHostSetting("ZAVCamera/AEC_ENABLED", "0");
+    server.kill();
+    EXPECT_EQ(player->close_audio(), 0);
+}
+
+class NetworkPlayer : public VoiceTest {
+protected:
+    NetworkPlayer() { manager().startPlayerAudio(); }
+
+    const SoundProbe speaker{"speaker.monitor", kRate};
+};
+
+TEST_F(NetworkPlayer, BridgesLostPacketsAndAsksForThem)
+{
+    static std::mutex mutex;
+    static std::set<std::tuple<uint64_t, uint64_t, unsigned>> asked;
+    ZavMediaProtocol::setRetransScreenAudioCallback(
+        [](uint64_t cid, uint64_t uid, std::vector<unsigned>& numbers) {
+            const std::lock_guard lock(mutex);
+            for (const unsigned number : numbers)
+                asked.emplace(cid, uid, number);
+            return true;
+        });
+
+    constexpr uint64_t kNegativeUser = -9;
+    const auto player = create(AUDIO_REMOTE_SCREEN);
+    player->setRemoteUserID(0xFFFFFFF7);
+    ASSERT_EQ(player->open_audio({}), 0);
+
+    // Playing must not begin before the gaps are there.
+    manager().stopPlayerAudio();
+    for (const WirePacket& packet : tonePackets(500, 0.7)) {
+        const unsigned number = frameCounterOf(packet);
+        if (number != 15 && number != 25 && number != 26)
+            ZavMediaProtocol::feedScreenAudio(kClassRoom, kNegativeUser, 1000 + number,
+                                              reinterpret_cast<const char*>(packet.data()), packet.size());
+    }
+    manager().startPlayerAudio();
+
+    // More than the 32 frames that were fed.
+    const auto audibleSamples = [&] {
+        const Samples heard = speaker.heard();
+        size_t count = 0;
+        for (size_t at = 0; at + 32 <= heard.size(); at += 32)
+            count += rms(std::span(heard).subspan(at, 32)) > 300 ? 32 : 0;
+        return count;
+    };
+    EXPECT_TRUE(waitUntil([&] { return audibleSamples() > 33 * kWireBlockSamples; })) << audibleSamples();
+
+    const std::lock_guard lock(mutex);
+    const auto request = [&](unsigned number) {
+        return testing::FieldsAre(kClassRoom, kNegativeUser, number);
+    };
+    EXPECT_THAT(asked, testing::ElementsAre(request(1015), request(1025), request(1026)));
+}
+
+TEST_F(NetworkPlayer, CatchesUpWithABacklog)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    Samples sound = tone(500, kRate, 10);
+    const Samples end = tone(800, kRate, 10);
+    sound.insert(sound.end(), end.begin(), end.end());
+    for (const WirePacket& packet : encodeForWire(sound))
+        feedWebcamAudio(kClassRoom, kRemoteUser, packet);
+
+    ASSERT_TRUE(waitUntil([&] { return blocksOf(800, speaker) > 3; }));
+    EXPECT_LT(blocksOf(500, speaker), 250) << "of the 500 that were queued";
+}
+
+TEST_F(NetworkPlayer, AGoodStreamIsHeardAfterGarbage)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    std::mt19937 random(1);
+    for (int i = 0; i < 5000; ++i) {
+        std::vector<char> garbage(random() % 300);
+        std::ranges::generate(garbage, std::ref(random));
+        ZavMediaProtocol::feedWebcamAudio(kClassRoom, kRemoteUser, random(), garbage.data(), garbage.size());
+    }
+    EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 3000, speaker));
+}
+
+TEST_F(NetworkPlayer, OpensOnlyWithIdsAndLeavesUnderThoseItCameWith)
+{
+    AudioPlayerPtr<> player(CreateAudioPlayer(AUDIO_REMOTE_WEBCAM));
+    EXPECT_EQ(player->open_audio({}), -1);
+    player = open(AUDIO_REMOTE_WEBCAM);
+    EXPECT_EQ(player->open_audio({}), -1);
+
+    player->setRemoteUserID(kRemoteUser + 1);
+    player->set_player_type(AUDIO_PCM);
+    EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 500, speaker));
+    EXPECT_EQ(player->close_audio(), 0);
+    EXPECT_EQ(player->open_audio({}), -1);
+
+    player.reset();
+    const LogCapture log;
+    feedWebcamAudio(kClassRoom, kRemoteUser, tonePackets(500, 0.02).front());
+    EXPECT_TRUE(log.contains("not found, UID "));
+}
+
+TEST_F(NetworkPlayer, TheHostsDelayAppliesToWebcamAudioOnly)
+{
+    const auto webcam = open(AUDIO_REMOTE_WEBCAM);
+    const auto screen = open(AUDIO_REMOTE_SCREEN);
+    const LogCapture log;
+    manager().setAudioPlayerDelay(1000);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("set delay play pkt count is  50"); }));
+    manager().stopPlayerAudio();
+    EXPECT_EQ(log.count("set delay play pkt count is"), 1);
+}
+
+TEST(NetworkAudioPlayout, ClosesWhenThereIsNoSpeakerAtAll)
+{
+    setHostSetting("ZAVCamera/AEC_ENABLED", "0");
+    const LogCapture log;
+    const AudioPlayerPtr<> player(CreateAudioPlayer(AUDIO_REMOTE_WEBCAM));
+    player->setClassRoomID(1);
+    player->setRemoteUserID(2);
+    ASSERT_EQ(player->open_audio({}), 0);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("neraestFormat still not supported"); }));
+    EXPECT_EQ(player->close_audio(), 0);
+    EXPECT_TRUE(waitUntil([&] { return log.contains("NetworkAudioReader::~NetworkAudioReader()"); }));
+}
+
+} // namespace

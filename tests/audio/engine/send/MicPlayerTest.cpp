@@ -1,0 +1,315 @@
+#include "../VoiceTest.h"
+
+#include "audio/devices/SoundFormat.h"
+
+#include "support/HostSettings.h"
+#include "support/LogCapture.h"
+#include "support/Wait.h"
+
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+constexpr int kRate = kWireSampleRate;
+const char* const kSentence = "Please open your books on page seven, and read the first line aloud.";
+
+std::vector<double> loudnessByBlock(std::span<const int16_t> sound)
+{
+    std::vector<double> blocks;
+    for (; sound.size() >= kWireBlockSamples; sound = sound.subspan(kWireBlockSamples))
+        blocks.push_back(rms(sound.first(kWireBlockSamples)));
+    return blocks;
+}
+
+/// How alike two sounds rise and fall where they match best, up to 1.0. The codec keeps that, though not the
+/// waveform.
+double likeness(const Samples& said, const Samples& heard)
+{
+    std::vector<double> a = loudnessByBlock(said);
+    const double mean = std::reduce(a.begin(), a.end()) / a.size();
+    for (double& value : a)
+        value -= mean;
+    std::vector<double> b = loudnessByBlock(heard);
+    b.insert(b.begin(), a.size(), 0);
+    b.insert(b.end(), a.size(), 0);
+
+    double best = 0;
+    for (auto at = b.begin(); at + a.size() != b.end(); ++at) {
+        const auto end = at + a.size();
+        const double spread =
+            std::inner_product(at, end, at, 1.0) - std::pow(std::reduce(at, end), 2) / a.size();
+        best = std::max(best, std::inner_product(at, end, a.begin(), 0.0) / std::sqrt(spread));
+    }
+    return best / std::sqrt(std::inner_product(a.begin(), a.end(), a.begin(), 0.0));
+}
+
+/// What a listener hears of the microphone's packets from `first` on, with the pauses that their counters
+/// show.
+Samples heardFrom(size_t first)
+{
+    const auto packets = sentWebcamAudio().packets;
+    const Samples decoded = decodeFromWire(packets);
+    Samples sound;
+    for (size_t i = first; i < packets.size(); ++i) {
+        sound.resize((frameCounterOf(packets[i]) - frameCounterOf(packets[first])) * kWireBlockSamples);
+        std::copy_n(&decoded[i * kWireBlockSamples], kWireBlockSamples, std::back_inserter(sound));
+    }
+    return sound;
+}
+
+double energy(const Samples& sound)
+{
+    return std::pow(rms(sound), 2) * sound.size();
+}
+
+size_t packetsSent()
+{
+    return sentWebcamAudio().packets.size();
+}
+
+/// Speaks into the room, and returns what was sent meanwhile.
+Samples sayInRoom(const Samples& words)
+{
+    const size_t first = packetsSent();
+    const SoundPlayback voice("room", words, kRate);
+    EXPECT_TRUE(waitUntil([&] { return voice.hasEnded(); }));
+    for (size_t seen = SIZE_MAX; seen != packetsSent();) {
+        seen = packetsSent();
+        runEventsFor(500ms);
+    }
+    return heardFrom(first);
+}
+
+/// A machine that stalls tears holes into the sound, but not at every attempt.
+testing::AssertionResult getsThrough(const Samples& words)
+{
+    testing::AssertionResult failure = testing::AssertionFailure();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const Samples heard = sayInRoom(words);
+        const double alike = likeness(words, heard);
+        const double energyRatio = energy(heard) / energy(words);
+        if (alike > 0.7 && energyRatio > 0.1)
+            return testing::AssertionSuccess();
+        failure << "likeness " << alike << " at " << energyRatio << " of the energy; ";
+    }
+    return failure;
+}
+
+using MicPlayer = VoiceTest;
+
+class EachMicrophone : public VoiceTest, public testing::WithParamInterface<const char*> {
+protected:
+    EachMicrophone()
+    {
+        setHostSetting("ZAVCamera/CA_ENABLED", GetParam());
+        manager().startPlayerAudio();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(CoreAudio, EachMicrophone, testing::Values("0", "1", "2"));
+
+TEST_P(EachMicrophone, SendsSpeechAndNothingForSilence)
+{
+    const Samples words = speech(kSentence, kRate);
+    const auto microphone = open(AUDIO_MICPHONE);
+    runEventsFor(500ms);
+    EXPECT_EQ(packetsSent(), 0U);
+
+    EXPECT_TRUE(getsThrough(words));
+    EXPECT_EQ(sentWebcamAudio().classRoomID, kClassRoom);
+    EXPECT_TRUE(sentScreenAudio().packets.empty());
+}
+
+TEST_P(EachMicrophone, RemovesTheEchoOfRemoteSpeechButNotLocalSpeech)
+{
+    server.pactl({"set-default-sink", "room"});
+    const Samples remoteWords = speech(kSentence, kRate);
+    const Samples localWords = speech("I have a question about the second exercise.", kRate);
+    const auto microphone = open(AUDIO_MICPHONE);
+    const auto remote = open(AUDIO_REMOTE_WEBCAM);
+
+    // Each round is a chance to have settled: a busy machine can upset the canceller.
+    const SoundProbe room("mic", kRate);
+    double reductionDb = 0;
+    for (int round = 0; round < 8 && reductionDb < 25; ++round) {
+        const size_t firstPacket = packetsSent();
+        const double echoBefore = energy(room.heard());
+        const RemoteSpeaker speaker(kClassRoom, kRemoteUser, encodeForWire(remoteWords, 1 + round * 1000));
+        ASSERT_TRUE(waitUntil([&] { return speaker.hasEnded(); }));
+        runEventsFor(1s);
+
+        const double echo = energy(room.heard()) - echoBefore;
+        ASSERT_GT(echo, energy(remoteWords) / 10);
+        reductionDb = 10 * std::log10(echo / (energy(heardFrom(firstPacket)) + 1));
+        std::printf("round %d: the echo is %.1f dB down\n", round, reductionDb);
+    }
+    EXPECT_GE(reductionDb, 25);
+
+    // The DSP listens to the whole sink, so to it the local voice would be echo too until it has been
+    // paired with another speaker.
+    if (QByteArray(GetParam()) == "2")
+        server.pactl({"set-default-sink", "speaker"});
+    EXPECT_TRUE(getsThrough(localWords));
+}
+
+TEST_P(EachMicrophone, AsksToBeReopenedWhenUnpluggedAndThenWorksAgain)
+{
+    const auto microphone = open(AUDIO_MICPHONE);
+    int reopens = 0;
+    QObject::connect(microphone.get(), &AudioPlayer::reopen, [&] { ++reopens; });
+    server.unplugMicrophone();
+    ASSERT_TRUE(waitUntil([&] { return reopens > 0; }));
+
+    server.plugMicrophone();
+    EXPECT_EQ(microphone->close_audio(), 0);
+    EXPECT_EQ(microphone->open_audio(microphoneId()), 0);
+    const SoundPlayback voice("room", speech(kSentence, kRate), kRate);
+    EXPECT_TRUE(waitUntil([] { return packetsSent() > 10; }));
+}
+
+TEST_P(EachMicrophone, ClosesStraightAfterAnOpenAndAfterTheServerHasDied)
+{
+    const QString id = microphoneId();
+    const auto microphone = open(AUDIO_MICPHONE);
+    const auto desktop = open(AUDIO_DESKTOP);
+    for (int i = 0; i < 10; ++i) {
+        for (AudioPlayer* player : {microphone.get(), desktop.get()}) {
+            EXPECT_EQ(player->close_audio(), 0);
+            EXPECT_EQ(player->open_audio(id), 0);
+            player->set_mic_volume(0.9F);
+        }
+    }
+    manager().stopPlayerAudio();
+    manager().startPlayerAudio();
+
+    server.kill();
+    EXPECT_EQ(microphone->close_audio(), 0);
+    EXPECT_EQ(desktop->close_audio(), 0);
+    EXPECT_EQ(microphone->open_audio(id), -1);
+    EXPECT_EQ(desktop->open_audio({}), 0);
+}
+
+TEST_F(MicPlayer, SendsDesktopSoundAmplifiedThroughItsOwnCallback)
+{
+    const SoundPlayback music("speaker", tone(500, kRate, 60, 2000), kRate);
+    for (const auto& [quality, payloadBytes] : {std::pair{"", 160}, {"0", 40}, {"257", 160}}) {
+        SCOPED_TRACE(quality);
+        setHostSetting("ZAVCamera/DESKTOP_AUDIO_HIGH_QUALITY", quality);
+        const auto desktop = open(AUDIO_DESKTOP);
+        const size_t first = sentScreenAudio().packets.size();
+
+        std::vector<WirePacket> latest;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto packets = sentScreenAudio().packets;
+            if (packets.size() < first + 25)
+                return false;
+            latest.assign(packets.end() - 25, packets.end());
+            const Samples sound = decodeFromWire(latest);
+            return std::abs(amplitudeAt(std::span(sound).last(3200), 500, kRate) - 6325) < 600;
+        }));
+        const size_t bytes = std::transform_reduce(latest.begin(), latest.end(), size_t{0}, std::plus(),
+                                                   [](const WirePacket& packet) { return packet[8]; });
+        EXPECT_NEAR(bytes / 25.0, payloadBytes, payloadBytes / 2);
+    }
+    EXPECT_EQ(sentScreenAudio().classRoomID, kClassRoom);
+    EXPECT_EQ(packetsSent(), 0U);
+}
+
+TEST_F(MicPlayer, RefusesOpensThatCannotWork)
+{
+    const LogCapture log;
+    const auto microphone = create(AUDIO_MICPHONE);
+    EXPECT_EQ(microphone->open_audio({}), -1);
+    EXPECT_EQ(microphone->open_audio("no such device"), -1);
+    microphone->set_player_type(AUDIO_PCM);
+    EXPECT_EQ(microphone->open_audio(microphoneId()), -1);
+    EXPECT_EQ(microphone->close_audio(), 0);
+
+    const auto other = create(AUDIO_DESKTOP2);
+    EXPECT_EQ(other->open_audio({}), 0);
+    EXPECT_EQ(other->open_audio({}), -1);
+    EXPECT_EQ(other->close_audio(), 0);
+    EXPECT_TRUE(log.contains("AudioParser: wrong input source type"));
+}
+
+TEST_F(MicPlayer, TheVolumeCanBeSetOnceReadyAndZeroMutes)
+{
+    const auto microphone = create(AUDIO_MICPHONE);
+    float volume = -1;
+    EXPECT_EQ(microphone->get_mic_volume(&volume), -1);
+    EXPECT_EQ(microphone->set_mic_volume(1), -1);
+
+    std::atomic<int> readWhenReady = 1;
+    QObject::connect(microphone.get(), &AudioPlayer::micphoneReady,
+                     [&] { readWhenReady = microphone->get_mic_volume(&volume); });
+    ASSERT_EQ(microphone->open_audio(microphoneId()), 0);
+    ASSERT_TRUE(waitUntil([&] { return readWhenReady != 1; }));
+    EXPECT_EQ(readWhenReady, 0);
+    EXPECT_FLOAT_EQ(volume, 1);
+
+    Samples words = speech("Good morning, class.", kRate);
+    applyGain(words, 0.05F);
+    EXPECT_EQ(microphone->set_mic_volume(0), 0);
+    EXPECT_TRUE(sayInRoom(words).empty());
+
+    EXPECT_EQ(microphone->set_mic_volume(1.3F), 0);
+    EXPECT_EQ(microphone->get_mic_volume(&volume), 0);
+    EXPECT_FLOAT_EQ(volume, 1.3F);
+    EXPECT_NEAR(10 * std::log10(energy(sayInRoom(words)) / energy(words)), 17, 7)
+        << "20 dB, less the cleaning";
+
+    bool muted = false;
+    EXPECT_EQ(microphone->set_mic_mute(true), 0);
+    EXPECT_EQ(microphone->get_mic_mute(&muted), 0);
+    EXPECT_TRUE(muted);
+}
+
+TEST_F(MicPlayer, PlaysItsOwnSoundWhenAskedEvenWithoutSending)
+{
+    manager().startPlayerAudio();
+    const SoundProbe speaker("speaker.monitor", kRate);
+    const auto microphone = open(AUDIO_MICPHONE);
+    microphone->stopSendAudio();
+    microphone->start_listen_self_audio();
+
+    const SoundPlayback voice("room", speech(kSentence, kRate), kRate);
+    EXPECT_TRUE(waitUntil([&] { return trimSilence(speaker.heard()).size() > kRate / 2; }));
+    EXPECT_EQ(packetsSent(), 0U);
+}
+
+TEST_F(MicPlayer, OneSpeakerChangeIsFollowedOnceHoweverOftenItWasOpened)
+{
+    manager().startPlayerAudio();
+    const auto microphone = open(AUDIO_MICPHONE);
+    for (int i = 0; i < 2; ++i) {
+        microphone->close_audio();
+        microphone->open_audio(microphoneId());
+    }
+
+    const LogCapture log;
+    server.pactl({"set-default-sink", "room"});
+    ASSERT_TRUE(waitUntil([&] { return log.contains("speaker is changed"); }));
+    manager().stopPlayerAudio();
+    EXPECT_EQ(log.count("speaker is changed"), 1);
+}
+
+TEST(PlayersDeathTest, AHostMayExitWithItsPlayersOpen)
+{
+    struct Host : VoiceTest {
+        void TestBody() override
+        {
+            manager().startPlayerAudio();
+            for (const AudioPlayerType type : {AUDIO_MICPHONE, AUDIO_DESKTOP, AUDIO_REMOTE_WEBCAM})
+                players.push_back(open(type));
+            std::exit(HasFailure());
+        }
+        std::vector<AudioPlayerPtr<>> players;
+    };
+    for (const char* aecEnabled : {"1", "0"}) {
+        setHostSetting("ZAVCamera/AEC_ENABLED", aecEnabled);
+        EXPECT_EXIT(Host().TestBody(), testing::ExitedWithCode(0), "AudioParser thread exit") << aecEnabled;
+    }
+}
+
+} // namespace
