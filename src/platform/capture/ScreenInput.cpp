@@ -64,6 +64,8 @@ public:
             return false;
 
         const AVCodecParameters* format = m_grabber.aimAt(area);
+        if (!format) // The window may have shrunk just now; the packets will tell its size.
+            format = m_grabber.aimAt({0, 0, 1, 1});
         return format && avcodec_parameters_copy(m_parameters.get(), format) >= 0;
     }
 
