@@ -99,34 +99,29 @@ TEST(LiveClassroom, OneStreamRunsThroughOverlaysResizesAndSourceChanges)
         std::function<void()> act;
         QColor middle;
         QColor edge;
-        int64_t doneUs = 0;
     };
     const QColor maskedBlack(83, 0, 0);
-    std::vector<Step> steps{
+    const std::vector<Step> steps{
         {[] {}, Qt::white, Qt::white},
         {[&] { take.source->openScreen(700, 0, 200, 200); }, {83, 102, 0}, maskedBlack},
         {[&] { take.source->resizeScreen(700, 400, 200, 200); }, {83, 0, 102}, maskedBlack},
         {[&] { take.source->closeScreen(), window.resize(151, 151); }, Qt::white, Qt::black},
         {[&] { take.source->changeRecordMode("desktop_700_400_160_90"); }, Qt::blue, Qt::blue},
     };
-    for (Step& step : steps) {
+    for (const Step& step : steps) {
         step.act();
-        ASSERT_TRUE(take.catchUp());
-        step.doneUs = Clock::nowUs();
+        const auto isRecorded = [&] {
+            const QImage newest = take.decode().rbegin()->second;
+            return hasColour(newest, {80, 55}, step.middle) && hasColour(newest, {5, 55}, step.edge);
+        };
+        ASSERT_TRUE(waitUntil([&] { return take.catchUp() && isRecorded(); })) << &step - steps.data();
     }
     ASSERT_TRUE(take.flush());
 
     EXPECT_EQ(take.failures.count(), 0);
     EXPECT_EQ(take.firstStamps.count(), 1);
-    ASSERT_EQ(take.openings.count(), 1);
-    const auto pictures = take.decode();
-    int64_t beganUs = 0;
-    for (const Step& step : steps) {
-        EXPECT_TRUE(std::any_of(pictures.lower_bound(beganUs), pictures.upper_bound(step.doneUs), [&](auto& one) {
-            return hasColour(one.second, {80, 55}, step.middle) && hasColour(one.second, {5, 55}, step.edge);
-        })) << "step " << &step - steps.data();
-        beganUs = step.doneUs;
-    }
+    EXPECT_EQ(take.openings.count(), 1);
+    EXPECT_EQ(take.decode().size(), take.packets.count());
 }
 
 TEST(LiveClassroom, PicturesLostToAStallDoNotShiftTheLaterOnes)
