@@ -52,7 +52,10 @@ QImage lastSentPicture(QList<QByteArray> slices)
 /// A camera of 640 x 480 that sees red on the left and blue on the right.
 class CameraFacades : public testing::Test {
 protected:
-    CameraFacades() { showOnVirtualCamera(twoColourImage({640, 480}, Qt::red, Qt::blue), m_directory.path()); }
+    CameraFacades()
+    {
+        showOnVirtualCamera(twoColourImage({640, 480}, Qt::red, Qt::blue), m_directory.path());
+    }
 
     const QTemporaryDir m_directory;
     const SentSlices m_sent;
@@ -119,8 +122,8 @@ TEST_F(CameraFacades, SlicesAreSentOnlyWhileLive)
 TEST_F(CameraFacades, TheOutputShrinksToTheResolutionAndToTheCamera)
 {
     const std::vector<std::tuple<ZavVideoResolution, QSize, QSize>> cases{
-        {ZavResolutionSD, {1280, 720}, {640, 360}},  {ZavResolutionSD, {640, 720}, {426, 480}},
-        {ZavResolutionSD, {321, 241}, {320, 240}},   {ZavResolutionHD, {1920, 1080}, {640, 360}},
+        {ZavResolutionSD, {1280, 720}, {640, 360}}, {ZavResolutionSD, {640, 720}, {426, 480}},
+        {ZavResolutionSD, {321, 241}, {320, 240}},  {ZavResolutionHD, {1920, 1080}, {640, 360}},
         {ZavResolutionFHD, {600, 960}, {300, 480}},
     };
     for (const auto& [resolution, asked, expected] : cases) {

@@ -148,7 +148,8 @@ TEST_F(CaptureDevice, AWindowIsFollowedUntilItIsGone)
     const auto input = openCaptureDevice("gdigrab", "title=Lesson", {{"draw_mouse", "0"}});
     ASSERT_TRUE(input);
 
-    const auto expectPicture = [&](const char* step, QSize size, const QColor& topLeft, const QColor& bottomRight) {
+    const auto expectPicture = [&](const char* step, QSize size, const QColor& topLeft,
+                                   const QColor& bottomRight) {
         SCOPED_TRACE(step);
         const QImage picture = nextScreenPicture(*input);
         EXPECT_EQ(picture.size(), size);

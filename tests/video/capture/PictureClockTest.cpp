@@ -59,8 +59,9 @@ TEST(PictureClock, IgnoresAClockThatIsStaleOrHasJustStarted)
     PictureClock clock;
     for (uint64_t picture = 0; picture < 600; ++picture) {
         const uint64_t elapsedMs = (picture - 30) * 1000 / 15;
-        const auto sound = picture < 30 ? PlayoutClock::Reading{360'200, 3'600'000}
-                                        : PlayoutClock::Reading{elapsedMs / 10 + (picture > 31) * 50, elapsedMs};
+        const auto sound = picture < 30
+                               ? PlayoutClock::Reading{360'200, 3'600'000}
+                               : PlayoutClock::Reading{elapsedMs / 10 + (picture > 31) * 50, elapsedMs};
         ASSERT_EQ(clock.stamp(atPicture(picture), sound), picture);
     }
 }

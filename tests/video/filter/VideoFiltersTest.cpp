@@ -35,7 +35,8 @@ QImage imageOf(const VideoFrame& picture)
     const AVFrame& frame = *picture.frame();
     EXPECT_EQ(frame.format, AV_PIX_FMT_YUV420P);
     const ff::Scaler scaler(sws_getContext(frame.width, frame.height, AV_PIX_FMT_YUV420P, frame.width,
-                                           frame.height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr));
+                                           frame.height, AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr,
+                                           nullptr));
     QImage image(frame.width + 16, frame.height, QImage::Format_RGB32); // The scaler writes past a row's end.
     const std::array<uint8_t*, 4> planes{image.bits()};
     const std::array<int, 4> strides{image.bytesPerLine()};
@@ -165,9 +166,9 @@ TEST(VideoFilters, TheCaptionIsPinkWhenSentAndGreenAndUnmirroredInThePreview)
 
 TEST(ClassroomFilters, TheFirstPictureFillsTheWidthAndLaterOnesAreFittedIntoItsSize)
 {
-    for (const auto& [window, recorded] : {std::pair(QSize(640, 480), QSize(1280, 960)),
-                                           std::pair(QSize(333, 101), QSize(1280, 388)),
-                                           std::pair(QSize(301, 299), QSize(1280, 1272))}) {
+    for (const auto& [window, recorded] :
+         {std::pair(QSize(640, 480), QSize(1280, 960)), std::pair(QSize(333, 101), QSize(1280, 388)),
+          std::pair(QSize(301, 299), QSize(1280, 1272))}) {
         const QImage picture = Classroom().record(window);
         EXPECT_EQ(picture.size(), recorded);
         EXPECT_TRUE(hasColour(picture, {0, 0}, Qt::white));
@@ -211,9 +212,9 @@ TEST(ClassroomFilters, NoOverlayChangesTheSizeOrStopsThePictures)
 
     // The classroom alone is white; the composed layout, here with the mask, is dark at its side.
     const std::vector<std::pair<std::array<int, 4>, bool>> rectangles{
-        {{0, 0, 400, 300}, true},  {{799, 599, 100, 100}, true},      {{800, 0, 100, 100}, false},
+        {{0, 0, 400, 300}, true},   {{799, 599, 100, 100}, true},       {{800, 0, 100, 100}, false},
         {{-50, -50, 99, 99}, true}, {{INT_MAX, 0, INT_MAX, 10}, false}, {{0, 0, 5000, 5000}, true},
-        {{0, 0, 1, 1}, false},     {{10, 10, 100, 100}, true},        {{-1, -1, -1, -1}, false}};
+        {{0, 0, 1, 1}, false},      {{10, 10, 100, 100}, true},         {{-1, -1, -1, -1}, false}};
     for (const auto& [r, composed] : rectangles) {
         classroom.setScreen(r[0], r[1], r[2], r[3]);
         const QImage picture = classroom.record({640, 480});

@@ -23,7 +23,7 @@ struct Take {
     explicit Take(WorkerPtr<LiveClassroom> classroom)
         : source(std::move(classroom))
     {
-        QObject::connect(source.get(), &LiveClassroom::flushed, &context, [this] { flushed = true; });
+        QObject::connect(source.get(), &LiveClassroom::flushed, [flag = flushed] { *flag = true; });
         source->start();
     }
 
@@ -36,7 +36,8 @@ struct Take {
     [[nodiscard]] bool catchUp() const
     {
         const int64_t nowUs = Clock::nowUs();
-        return waitUntil([&] { return packets.count() > 0 && takenUs(packets.last().packet()->dts) > nowUs; });
+        return waitUntil(
+            [&] { return packets.count() > 0 && takenUs(packets.last().packet()->dts) > nowUs; });
     }
 
     int64_t takenUs(int64_t pts) const
@@ -47,7 +48,7 @@ struct Take {
     [[nodiscard]] bool flush() const
     {
         source->flush();
-        return waitUntil([this] { return flushed; });
+        return waitUntil([this] { return flushed->load(); });
     }
 
     /// The pictures, an eighth of their size, by the time at which they were taken.
@@ -56,7 +57,8 @@ struct Take {
         const VideoEncodeCodecContext stream = openings.last();
         QTemporaryFile file(QDir::temp().filePath("XXXXXX.h264"));
         file.open();
-        file.write(reinterpret_cast<const char*>(stream.codecpar()->extradata), stream.codecpar()->extradata_size);
+        file.write(reinterpret_cast<const char*>(stream.codecpar()->extradata),
+                   stream.codecpar()->extradata_size);
 
         std::map<int64_t, QImage> pictures;
         int64_t lastDts = INT64_MIN;
@@ -80,8 +82,7 @@ struct Take {
     const Emitted<VideoPacket> packets{source.get(), &LiveClassroom::packetGot};
     const Emitted<uint64_t> firstStamps{source.get(), &LiveClassroom::firstVPktTimeStamp};
     const Emitted<ZavCameraError> failures{source.get(), &Worker::failed};
-    QObject context;
-    bool flushed = false;
+    const std::shared_ptr<std::atomic<bool>> flushed = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace
@@ -94,7 +95,8 @@ TEST(LiveClassroom, OneStreamRunsThroughOverlaysResizesAndSourceChanges)
     const TestWindow blue("Blue", {700, 400, 200, 200}, Qt::blue);
     const Take take("window_Lesson");
 
-    // A step, and the colour that it gives the middle and the left edge. The overlay brings the dark red mask.
+    // A step, and the colour that it gives the middle and the left edge. The overlay brings the dark red
+    // mask.
     struct Step {
         std::function<void()> act;
         QColor middle;
@@ -142,8 +144,9 @@ TEST(LiveClassroom, PicturesLostToAStallDoNotShiftTheLaterOnes)
 
     // A busy machine may take a picture late, but no picture can show the flash before its time.
     const auto pictures = take.decode();
-    const auto flash =
-        std::ranges::find_if(pictures, [](auto& one) { return hasColour(one.second, {5, 5}, Qt::white); });
+    const auto flash = std::ranges::find_if(pictures, [](auto& one) {
+        return hasColour(one.second, {5, 5}, Qt::white);
+    });
     ASSERT_NE(flash, pictures.end());
     EXPECT_GT(flash->first, flashUs - 45'000);
     EXPECT_LT(flash->first, flushUs);
