@@ -42,9 +42,11 @@ QImage lastSentPicture(QList<QByteArray> slices)
     if (slices.isEmpty())
         return {};
 
+    // From the last sequence parameter set on, the stream has one size.
+    const QByteArray stream = joinSlices(slices);
     QTemporaryFile file(QDir::temp().filePath("XXXXXX.h264"));
     file.open();
-    file.write(joinSlices(slices));
+    file.write(stream.mid(stream.lastIndexOf(QByteArray::fromHex("0000000167"))));
     file.close();
     return decodePictures(file.fileName()).back();
 }

@@ -11,8 +11,7 @@
 std::vector<QImage> decodePictures(const QString& path, QSize size)
 {
     const QTemporaryDir directory;
-    QStringList arguments{"-v",        "error",       "-xerror",    "-i", path,
-                          "-fps_mode", "passthrough", "-autoscale", "0"};
+    QStringList arguments{"-v", "error", "-xerror", "-i", path, "-fps_mode", "passthrough"};
     if (!size.isEmpty())
         arguments += {"-vf", QString("scale=%1:%2:flags=area").arg(size.width()).arg(size.height())};
     const ProgramResult result = runProgram("ffmpeg", arguments << directory.filePath("%06d.ppm"));

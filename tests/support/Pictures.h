@@ -5,8 +5,8 @@
 
 #include <vector>
 
-/// Every picture of a media file or a raw H.264 stream, in order, decoded by the ffmpeg program and, to save
-/// memory, scaled to `size` if one is given. Throws on any decoding error.
+/// Every picture of a media file or a raw H.264 stream, in order, decoded by the ffmpeg program. All are
+/// scaled to `size`, or else to the size of the first. Throws on any decoding error.
 std::vector<QImage> decodePictures(const QString& path, QSize size = {});
 
 /// Whether a pixel has about this colour, allowing for what scaling and encoding do to it. False for a point
