@@ -8,7 +8,8 @@
 class LiveScreen;
 
 /// Sends a rectangle of the desktop, as H.264 at 6 pictures a second, through the SendScreenVideo callback.
-/// It runs from construction to destruction.
+/// It runs from construction to destruction. The destructor does not wait: a Send callback that has begun may
+/// outlast it, but no other begins.
 ///
 /// Use it on one thread that runs an event loop; its signals arrive there. No call blocks: a change takes
 /// effect a moment later.

@@ -9,7 +9,8 @@
 class LiveWebcam;
 
 /// Previews a camera and sends it, as H.264 at 15 pictures a second, through the SendWebcamVideo callback.
-/// It runs from construction to destruction.
+/// It runs from construction to destruction. The destructor does not wait: a Send callback that has begun may
+/// outlast it, but no other begins.
 ///
 /// Use it on one thread that runs an event loop; its signals arrive there. No call blocks: a change takes
 /// effect, and shows in the queries, a moment later. A camera that can't be opened is no failure; it is tried

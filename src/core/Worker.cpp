@@ -49,7 +49,7 @@ void Worker::stop()
 {
     qDebug("[%s] Stopping...", m_name);
     const std::lock_guard lock(m_stopMutex);
-    m_thread.windDown();
+    windDown();
     post([this] {
         quit();
         m_thread.endAndDelete(this);
@@ -60,6 +60,11 @@ void Worker::stopFor(const QObject* owner)
 {
     disconnect(owner);
     stop();
+}
+
+void Worker::windDown()
+{
+    m_thread.windDown();
 }
 
 bool Worker::isStopping() const

@@ -28,6 +28,10 @@ public:
     /// leaks a connection whose receiver goes in the middle of a signal.
     void stopFor(const QObject* owner);
 
+    /// Raises `isStopping` ahead of a `stop` that is sure to come. An owner passes it on to those of its
+    /// workers that call the host, so that no call begins after the host has let go. Any thread.
+    virtual void windDown();
+
     /// Raised at once by `stop`, and when the application goes. Long loops must poll it. Any thread.
     bool isStopping() const;
 

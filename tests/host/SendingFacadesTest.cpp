@@ -212,3 +212,27 @@ TEST(SendingFacades, DestroyedAtAnyMomentTheyLeaveNothingBehind)
     EXPECT_TRUE(waitUntil([&] { return threadCount() <= threads && fileDescriptorCount() <= descriptors; }))
         << threadCount() - threads << " threads, " << fileDescriptorCount() - descriptors << " descriptors";
 }
+
+TEST(SendingFacades, NoSendBeginsOnceTheFacadeIsGone)
+{
+    qputenv("ZAV_VIRTUAL_CAMERA", "pattern");
+    const int threads = threadCount();
+    std::atomic<int> sends = 0;
+    std::atomic<bool> gone = false;
+    const SentSlices sent([&](const QByteArray&) {
+        ++sends;
+        gone.wait(false);
+        return 0;
+    });
+
+    {
+        const ZavLiveWebcam webcam("virtual", kSender, 640, 480, true, ZavResolutionSD, false, 1);
+        EXPECT_TRUE(waitUntil([&] { return sends == 1; }));
+        runEventsFor(300ms); // Frames pile up behind the send that hangs.
+    }
+    gone = true;
+    gone.notify_all();
+
+    EXPECT_TRUE(waitUntil([&] { return threadCount() <= threads; }));
+    EXPECT_EQ(sends, 1);
+}

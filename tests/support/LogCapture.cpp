@@ -1,5 +1,6 @@
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -33,4 +34,10 @@ QStringList LogCapture::lines() const
 {
     const std::lock_guard lock(mutex);
     return captured;
+}
+
+bool isQtMisuse(const QString& line)
+{
+    const auto classes = {"QObject:", "QThread:", "QMetaObject:", "QBasicTimer:", "QSocketNotifier:"};
+    return std::ranges::any_of(classes, [&line](const char* prefix) { return line.startsWith(prefix); });
 }

@@ -15,3 +15,6 @@ public:
     int count(const QString& text) const { return lines().filter(text).size(); }
     bool contains(const QString& text) const { return count(text) > 0; }
 };
+
+/// Whether this is one of the warnings with which Qt lets an object be misused across threads.
+bool isQtMisuse(const QString& line);

@@ -3,9 +3,11 @@
 #include <QDir>
 
 #include <csignal>
+#include <fstream>
 #include <stdexcept>
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,4 +84,12 @@ bool isOpen(const QString& path, const QString& processId)
     const QFileInfoList descriptors = QDir("/proc/" + processId + "/fd").entryInfoList(QDir::Files);
     return std::ranges::any_of(descriptors,
                                [&](const QFileInfo& link) { return link.symLinkTarget() == path; });
+}
+
+double residentMebibytes()
+{
+    double mappedPages = 0;
+    double residentPages = 0;
+    std::ifstream("/proc/self/statm") >> mappedPages >> residentPages;
+    return residentPages * getpagesize() / (1 << 20);
 }

@@ -31,6 +31,7 @@ QByteArray outputOf(const QString& program, const QStringList& arguments);
 /// What this process holds right now.
 int threadCount();
 int fileDescriptorCount();
+double residentMebibytes();
 
 /// Whether a process, by default this one, has the file open.
 bool isOpen(const QString& path, const QString& processId = "self");

@@ -1,3 +1,4 @@
+#include "support/LogCapture.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -8,14 +9,11 @@
 
 namespace {
 
-/// Qt only warns of an object that is misused across threads. Here that fails the test.
 void logAndFailOnMisuse(QtMsgType, const QMessageLogContext&, const QString& line)
 {
     std::fprintf(stderr, "%s\n", qPrintable(line));
-    for (const char* prefix : {"QObject:", "QThread:", "QMetaObject:", "QBasicTimer:", "QSocketNotifier:"}) {
-        if (line.startsWith(prefix))
-            ADD_FAILURE() << qPrintable(line);
-    }
+    if (isQtMisuse(line))
+        ADD_FAILURE() << qPrintable(line);
 }
 
 } // namespace

@@ -29,6 +29,7 @@ protected:
     explicit LiveMonitor(WorkerPtr<LiveMonitorReader> monitorReader);
 
 private:
+    void windDown() override;
     void connectPipeline();
 
     const WorkerPtr<RGBPreviewer> m_previewer;

@@ -38,6 +38,12 @@ void LiveScreen::connectPipeline()
     connect(m_uploader.get(), &Worker::failed, this, failWithoutCode);
 }
 
+void LiveScreen::windDown()
+{
+    VideoSource::windDown();
+    m_uploader->windDown();
+}
+
 float LiveScreen::getBitrateX() const
 {
     return m_encoder->getBitrateX();

@@ -26,6 +26,7 @@ signals:
     void SetBitrateX(float times);
 
 private:
+    void windDown() override;
     void connectPipeline();
 
     const WorkerPtr<VideoEncoder> m_encoder;

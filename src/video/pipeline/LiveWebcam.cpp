@@ -50,10 +50,11 @@ void LiveWebcam::connectPipeline()
     forwardFailure(m_uploader.get());
 }
 
-void LiveWebcam::quit()
+void LiveWebcam::windDown()
 {
+    VideoSource::windDown();
     reader<LiveWebcamReader>()->requestInterrupt();
-    VideoSource::quit();
+    m_uploader->windDown();
 }
 
 /// Blowing a small camera up would spend bits on no detail, so the output shrinks, keeping its shape.

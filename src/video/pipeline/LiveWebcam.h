@@ -48,10 +48,8 @@ signals:
     void SetBitrateX(float times);
     void imageReady(const QImage& image);
 
-protected:
-    void quit() override;
-
 private:
+    void windDown() override;
     void connectPipeline();
     void cameraOpenedCheck();
 

@@ -53,7 +53,8 @@ std::string LiveMonitorCache::getReceivingStatisticsData() const
 void LiveMonitorCache::subscribe(ZavMediaManager::SliceSignal signal)
 {
     m_subscription.emplace(signal, m_cid, m_uid, *this, [this](uint msgid, const upload_data& slice) {
-        m_frames.push(msgid, slice.bytes());
+        if (!isStopping())
+            m_frames.push(msgid, slice.bytes());
     });
 }
 
@@ -79,6 +80,9 @@ void LiveMonitorCache::frameLeft(const VideoPacketAssembler& frame, bool cacheIs
 
 void LiveMonitorCache::resize_video_cache(int newFps)
 {
+    if (isStopping())
+        return;
+
     const int delayMs = MediaProtocolCallbacks::getDelay();
     qDebug("[LiveMonitorCache] Video will take a %d million seconds delay.", delayMs);
 

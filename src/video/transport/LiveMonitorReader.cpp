@@ -106,6 +106,12 @@ void LiveMonitorReader::process()
     disconnectSource();
 }
 
+void LiveMonitorReader::windDown()
+{
+    VideoReader::windDown();
+    m_cache->windDown();
+}
+
 void LiveMonitorReader::quit()
 {
     qDebug("[LiveMonitorReader] quit...");

@@ -35,6 +35,7 @@ protected:
     void connectSource(ZavMediaManager::SliceSignal signal, uint64_t cid, uint64_t uid);
 
 private:
+    void windDown() override;
     std::unique_ptr<VideoInput> openInput() override;
     bool findStreamInfo(VideoInput&) override { return true; }
     void process() override;

@@ -51,7 +51,7 @@ bool VideoUploader::sendSlices(std::span<const uint8_t> frameBuffer, uint32_t se
     const size_t sliceSize = slice.sliceSize();
     const size_t count = (frameBuffer.size() + sliceSize - 1) / sliceSize;
 
-    for (size_t index = 0; index < count; ++index) {
+    for (size_t index = 0; index < count && !isStopping(); ++index) {
         const auto rest = frameBuffer.subspan(index * sliceSize);
         slice.fill(count, index, rest.first(std::min(sliceSize, rest.size())));
         const std::vector<uint8_t> wire = slice.toWire();
