@@ -17,9 +17,9 @@ QString numbered(const QString& path, int number)
 
 } // namespace
 
-Recorder::Recorder(const char* name, RecordingTarget target, bool micIncluded)
-    : Worker(name)
-    , m_name(name)
+Recorder::Recorder(LogTexts texts, RecordingTarget target, bool micIncluded)
+    : Worker(texts.name)
+    , m_texts(texts)
     , m_target(std::move(target))
 {
     ZavFFmpeg::registerAll();
@@ -29,7 +29,7 @@ Recorder::Recorder(const char* name, RecordingTarget target, bool micIncluded)
 void Recorder::stop_record()
 {
     exit_flag = true;
-    qInfo("%s set exit_flag = true", m_name);
+    qInfo("%s set exit_flag = true", m_texts.name);
     const std::lock_guard lock(m_soundMutex);
     m_sound->wake();
 }
@@ -55,12 +55,12 @@ void Recorder::recordMicphone(bool included)
 int Recorder::start_record()
 {
     if (std::exchange(m_onAir, true)) {
-        qInfo("on air already");
+        qWarning("%s", m_texts.onAir);
         return -1;
     }
-    qInfo() << "Current Priority=" << thread()->priority();
+    qInfo() << m_texts.priority << thread()->priority();
     thread()->setPriority(QThread::TimeCriticalPriority);
-    qInfo() << "Current Priority=" << thread()->priority();
+    qInfo() << m_texts.priority << thread()->priority();
 
     RecordingTarget target = m_target;
     target.filePath = numbered(target.filePath, ++m_startCount);

@@ -31,7 +31,13 @@ signals:
     void aMicDataExcept();
 
 protected:
-    Recorder(const char* name, RecordingTarget target, bool micIncluded);
+    struct LogTexts {
+        const char* name;
+        const char* onAir;
+        const char* priority;
+    };
+
+    Recorder(LogTexts texts, RecordingTarget target, bool micIncluded);
 
     virtual void record(const RecordingTarget& target, ZavAudioPcmRecorder& sound) = 0;
 
@@ -44,7 +50,7 @@ protected:
 private:
     void renewSound(bool micIncluded);
 
-    const char* const m_name;
+    const LogTexts m_texts;
     const RecordingTarget m_target;
     int m_startCount = 0;
     bool m_onAir = false;

@@ -17,7 +17,8 @@ constexpr auto kMaxWaitForLastPictures = 10s;
 } // namespace
 
 ZavAVRecorder::ZavAVRecorder(RecordingTarget target, ClassroomScene scene, bool micIncluded)
-    : Recorder("ZavAVRecorder", std::move(target), micIncluded)
+    : Recorder({"ZavAVRecorder", "on air already", "avrecord Current Priority="}, std::move(target),
+               micIncluded)
     , m_scene(std::move(scene))
 {
 }

@@ -5,7 +5,8 @@
 
 ZavAudioRecorder::ZavAudioRecorder(const QString& fileName, const QString& url, bool micOnly,
                                    bool micIncluded)
-    : Recorder("ZavAudioRecorder", {fileName, url, {}}, micOnly || micIncluded)
+    : Recorder({"ZavAudioRecorder", "ZavAudioRecorder:: on air already", "Current Priority="},
+               {fileName, url, {}}, micOnly || micIncluded)
     , m_micOnly(micOnly)
 {
 }

@@ -77,6 +77,7 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
 
     begin({.file = path("first.mp4")});
     stopAndWait();
+    runEventsFor(1s);
     const int threads = threadCount();
     const int descriptors = fileDescriptorCount();
 
