@@ -6,7 +6,7 @@
 namespace {
 
 /// A device fills its buffers in a burst when it starts, which says nothing about its pace.
-constexpr uint64_t kSoundSettlesMs = 10'000;
+constexpr uint64_t kSoundSettlesMs = 1000;
 constexpr int64_t kChunkMs = 10;
 
 /// Sound arrives in bursts, so its lead is averaged over about this many pictures.
