@@ -2,8 +2,10 @@
 
 #include "ZavExternalMediaManager.h"
 #include "ZavMediaProtocol.h"
-#include "support/Pictures.h"
 #include "support/Wait.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <mutex>
 
@@ -168,14 +170,27 @@ void Classroom::waitForEvent(const QString& event)
 void expectPlays(const QString& path, double seconds)
 {
     SCOPED_TRACE(path.toStdString());
-    EXPECT_THAT(probe(path, "v", "stream=codec_name"), testing::ElementsAre("h264"));
-    EXPECT_THAT(probe(path, "a", "stream=codec_name,sample_rate,channels"),
-                testing::ElementsAre("aac", "44100", "1"));
-    EXPECT_FALSE(decodePictures(path, {16, 9}).empty());
-    EXPECT_GE(secondsOf(decodeSound(path, kRate)), seconds);
+    const ProgramResult decoding =
+        runProgram("ffprobe", {"-v", "error", "-of", "json", "-show_streams", "-show_frames", path});
+    ASSERT_EQ(QString(decoding.errors), "");
+    const QJsonDocument media = QJsonDocument::fromJson(decoding.output);
 
-    double lastPicture = 0;
-    for (const QString& time : probe(path, "v", "packet=pts_time:packet_side_data="))
-        lastPicture = std::max(lastPicture, time.toDouble());
-    EXPECT_GE(lastPicture, seconds);
+    const QJsonValue streams = media["streams"];
+    ASSERT_EQ(streams.toArray().size(), 2);
+    EXPECT_EQ(streams[0]["codec_name"].toString(), "h264");
+    EXPECT_EQ(streams[1]["codec_name"].toString(), "aac");
+    EXPECT_EQ(streams[1]["sample_rate"].toString(), "44100");
+    EXPECT_EQ(streams[1]["channels"].toInt(), 1);
+
+    double lastPictureSeconds = 0;
+    double soundSeconds = 0;
+    for (const QJsonValue frame : media["frames"].toArray()) {
+        soundSeconds += frame["nb_samples"].toDouble() / 44100;
+        if (frame["media_type"] != "video")
+            continue;
+        lastPictureSeconds = frame["pts_time"].toString().toDouble();
+        ASSERT_EQ(frame["height"].toInt(), streams[0]["height"].toInt());
+    }
+    EXPECT_GE(lastPictureSeconds, seconds);
+    EXPECT_GE(soundSeconds, seconds);
 }

@@ -21,7 +21,8 @@ std::vector<double> frameTimes(const QString& path, const QString& stream);
 
 double secondsOf(std::span<const int16_t> samples);
 
-/// Expects H.264 and AAC, one stream of each, that decode without error and last at least that long.
+/// Expects H.264 and AAC, one stream of each, that decode without error, keep their size and last at least
+/// that long.
 void expectPlays(const QString& path, double seconds);
 
 void PrintTo(const QString& text, std::ostream* stream);

@@ -241,7 +241,6 @@ TEST_F(Classroom, KeepsOneStreamThroughChangesOfOverlayAndSource)
 
     EXPECT_THAT(events, ElementsAre("closed"));
     expectPlays(path("lesson.mp4"), 5);
-    EXPECT_THAT(probe(path("lesson.mp4"), "v", "frame=height"), testing::Each("720"));
     EXPECT_NEAR(frameTimes(path("lesson.mp4"), "v").back(), frameTimes(path("lesson.mp4"), "a").back(), 2);
 }
 
