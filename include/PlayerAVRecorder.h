@@ -32,9 +32,8 @@ public:
     /// \param tcUrl      The application URL that an RTMP server is told; empty to derive it from `pushUrl`.
     /// \param mode       What is shown: "window_TITLE" or "desktop_X_Y_WIDTH_HEIGHT".
     /// \param logoPath   A picture for the lower left corner.
-    /// \param logoDigest Its MD5 in lower-case hexadecimal. Unless it matches, a dark red mask covers the
-    /// video. \param recordSystemAudio All that the computer plays, rather than only what the engine plays.
-    /// The
+    /// \param logoDigest Its MD5 in lower-case hexadecimal. A mismatch puts a dark red mask over the video.
+    /// \param recordSystemAudio All that the computer plays, rather than only what the engine plays. The
     ///                   choice also holds for later speaker recordings, even if this call is refused.
     /// \param watermark  Whether the logo is shown. With the screen overlay it always is.
     /// \param resolution "hd1080" for a width of 1920 pixels; anything else gives 1280.

@@ -30,21 +30,6 @@ void require(bool met, const char* what)
 
 } // namespace
 
-QStringList probe(const QString& path, const QString& stream, const QString& entries)
-{
-    const QString output = outputOf("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
-                                                entries, "-of", "default=noprint_wrappers=1:nokey=1", path});
-    return output.split('\n', Qt::SkipEmptyParts);
-}
-
-std::vector<double> frameTimes(const QString& path, const QString& stream)
-{
-    std::vector<double> times;
-    for (const QString& time : probe(path, stream, "frame=pts_time:frame_side_data="))
-        times.push_back(time.toDouble());
-    return times;
-}
-
 double secondsOf(std::span<const int16_t> samples)
 {
     return static_cast<double>(samples.size()) / kRate;

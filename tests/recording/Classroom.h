@@ -5,6 +5,7 @@
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
 #include "support/Sound.h"
+#include "support/Sync.h"
 #include "support/TestWindow.h"
 
 #include <gmock/gmock.h>
@@ -12,12 +13,6 @@
 /// What the recorders' tests share: a room to record in, and ways to look at the results.
 
 constexpr int kRate = 16000; ///< Of the sound that the tests make and decode.
-
-/// The values of `entries`, such as "frame=pts_time", a line for each. `stream` is "v" or "a".
-QStringList probe(const QString& path, const QString& stream, const QString& entries);
-
-/// When each of a stream's frames is presented, in seconds.
-std::vector<double> frameTimes(const QString& path, const QString& stream);
 
 double secondsOf(std::span<const int16_t> samples);
 

@@ -14,37 +14,6 @@ namespace {
 
 const QSize kThumbnail{128, 72}; // A tenth of the recorded size.
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-/// When the picture turns from blue to white.
-std::vector<double> flashTimes(const QString& path)
-{
-    const std::vector<double> times = frameTimes(path, "v");
-    const std::vector<QImage> pictures = decodePictures(path, {16, 9});
-    std::vector<double> flashes;
-    for (size_t i = 1; i < pictures.size(); ++i) {
-        if (hasColour(pictures[i], {4, 4}, Qt::white) && !hasColour(pictures[i - 1], {4, 4}, Qt::white))
-            flashes.push_back(times.at(i));
-    }
-    return flashes;
-}
-
-/// The indexes at which sound sets in after 0.3 s of silence, or for the first time.
-std::vector<int> onsets(const Samples& samples)
-{
-    std::vector<int> found;
-    int lastLoud = -kRate;
-    for (int i = 0; i < std::ssize(samples); ++i) {
-        if (std::abs(samples[i]) > 3000 && i - std::exchange(lastLoud, i) > 0.3 * kRate)
-            found.push_back(i);
-    }
-    return found;
-}
-
 class LessonSound : public Classroom, public testing::WithParamInterface<bool> {};
 class LessonMicrophone : public Classroom, public testing::WithParamInterface<const char*> {};
 
@@ -99,36 +68,15 @@ TEST_F(Classroom, RecordsAWindowOrARectangleToAFileAPushOrBoth)
 TEST_P(LessonSound, IsInStepWithThePicture)
 {
     const bool systemSound = GetParam();
-    constexpr size_t kBeeps = 7;
-    const SoundProbe speaker("speaker.monitor", kRate);
+    constexpr int kBeeps = 7;
     begin({.file = path("lesson.mp4"), .systemSound = systemSound});
-
-    // The window flashes when the beep comes out of the speaker.
-    for (size_t beep = 0; beep < kBeeps; ++beep) {
-        runEventsFor(410ms);
-        const size_t before = speaker.heard().size();
-        play(tone(1000, kRate, 0.1));
-        ASSERT_TRUE(waitUntil([&] { return !trimSilence(speaker.heard(before), 3000).empty(); }));
-        window.fill(Qt::white);
-        runEventsFor(400ms);
-        window.fill(Qt::blue);
-    }
+    flashWithBeeps(window, kBeeps, [this](const Samples& beep) { play(beep); });
     stopAndWait();
 
-    const std::vector<double> flashes = flashTimes(path("lesson.mp4"));
-    const std::vector<int> beeps = onsets(decodeSound(path("lesson.mp4"), kRate));
-    const double soundStart = frameTimes(path("lesson.mp4"), "a").at(0);
-    ASSERT_FALSE(flashes.empty());
-    ASSERT_EQ(beeps.size(), kBeeps) << "the last of them came half a second before the stop";
-
+    const Sync sync = measureSync(path("lesson.mp4"));
+    EXPECT_EQ(sync.beeps, kBeeps) << "the last of them came half a second before the stop";
     // A busy machine makes flashes late or misses them, but makes none early: the promptest one counts.
-    std::vector<double> lags;
-    for (const double flash : flashes) {
-        const auto lagBehind = [&](int beep) { return flash - (soundStart + double(beep) / kRate); };
-        lags.push_back(
-            lagBehind(std::ranges::min(beeps, {}, [&](int beep) { return std::abs(lagBehind(beep)); })));
-    }
-    EXPECT_NEAR(std::ranges::min(lags), 0, 0.1) << testing::PrintToString(lags);
+    EXPECT_NEAR(sync.flashLags.front(), 0, 0.1) << testing::PrintToString(sync.flashLags);
 }
 
 INSTANTIATE_TEST_SUITE_P(, LessonSound, testing::Bool(),

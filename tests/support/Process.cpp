@@ -69,6 +69,12 @@ QByteArray outputOf(const QString& program, const QStringList& arguments)
     return result.output;
 }
 
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 int threadCount()
 {
     return entryCount("/proc/self/task");

@@ -28,6 +28,9 @@ ProgramResult runProgram(const QString& program, const QStringList& arguments);
 /// Runs a program to its end and returns its output. Throws unless it succeeds.
 QByteArray outputOf(const QString& program, const QStringList& arguments);
 
+/// Empty when the file can't be read.
+QByteArray contentsOf(const QString& path);
+
 /// What this process holds right now.
 int threadCount();
 int fileDescriptorCount();

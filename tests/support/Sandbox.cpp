@@ -28,12 +28,6 @@ int freeLoopbackPort()
     return ntohs(address.sin_port);
 }
 
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 void leaveTheDesktopAlone()

@@ -64,6 +64,8 @@ void VideoEncoder::setTuning(AVCodecContext& context, const char* tune, const ch
 {
     av_opt_set(context.priv_data, "tune", tune, 0);
     av_opt_set(context.priv_data, "preset", preset, 0);
+    // Warnings and errors only: x264 would print a page of statistics to the host's console at every close.
+    av_opt_set(context.priv_data, "x264-params", "log=1", 0);
 }
 
 void VideoEncoder::encode(AVFrame& picture)

@@ -21,12 +21,6 @@ struct DecodingPlayers : Test {
         return directory.filePath(name);
     }
 
-    static QByteArray contentsOf(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     void start(AudioPlayerType type, const QString& path, float volume = 1)
     {
         player.reset();

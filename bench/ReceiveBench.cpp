@@ -1,0 +1,168 @@
+#include "BareVideo.h"
+#include "Benchmarks.h"
+#include "Measure.h"
+
+#include "ZavLiveScreen.h"
+#include "ZavLiveScreenMonitor.h"
+#include "ZavLiveWebcamMonitor.h"
+#include "ZavMediaProtocol.h"
+#include "core/Clock.h"
+#include "support/Participants.h"
+#include "support/Slices.h"
+#include "support/TestWindow.h"
+
+#include <QTimer>
+
+#include <deque>
+#include <map>
+
+#include <malloc.h>
+
+namespace {
+
+constexpr int kFps = 15;
+
+/// Whole groups of pictures, so that it can be played in a loop.
+using Clip = std::vector<QByteArray>;
+
+Clip encodeClip(QSize size)
+{
+    BareSender camera = bareCamera(size);
+    Clip clip(4 * kFps);
+    std::ranges::generate(clip, [&camera] { return camera.next(); });
+    return clip;
+}
+
+/// Remote participants who all send `clip`, each at their own moment, and a monitor for each.
+class Audience : public QObject {
+public:
+    Audience(const Clip& clip, int size)
+        : m_clip(clip)
+    {
+        for (int user = 0; user < size; ++user)
+            connect(&m_monitors.emplace_back(kClassroom, user), &ZavLiveWebcamMonitor::imageReady, this,
+                    [this] { ++m_shown; });
+        startTimer(1000 / kFps / size, Qt::PreciseTimer);
+    }
+
+    double cpuPerFrame() const
+    {
+        return cpuPerUnit(idleFor, [this] { return m_shown; });
+    }
+
+private:
+    void timerEvent(QTimerEvent*) override
+    {
+        const size_t user = m_turn % m_monitors.size();
+        const size_t frame = m_turn++ / m_monitors.size();
+        for (const QByteArray& slice : sliceFrame(frame + 2, kFps, m_clip[frame % m_clip.size()]))
+            ZavMediaProtocol::feedWebcamVideo(kClassroom, user, ++m_msgid, slice.data(), slice.size());
+    }
+
+    const Clip& m_clip;
+    std::deque<ZavLiveWebcamMonitor> m_monitors;
+    size_t m_turn = 0;
+    unsigned m_msgid = 0;
+    int m_shown = 0;
+};
+
+double baselineReceiver(const Clip& clip)
+{
+    BareDecoder decoder(AV_CODEC_ID_H264);
+    BarePreviewer previewer;
+    const ff::Packet packet(av_packet_alloc());
+    size_t frame = 0;
+    return cpuPerStep(kFps, [&] {
+        const QByteArray& accessUnit = clip[frame++ % clip.size()];
+        av_new_packet(packet.get(), accessUnit.size());
+        std::ranges::copy(accessUnit, packet->data);
+        previewer.convert(decoder.decode(*packet));
+        av_packet_unref(packet.get());
+    });
+}
+
+void benchManyMonitors()
+{
+    const Clip clip = encodeClip({640, 480});
+    const std::vector<int> sizes{1, 4, 16};
+    std::map<int, std::vector<double>> mebibytes;
+
+    std::vector<std::function<double()>> measurements;
+    for (const int size : sizes) {
+        measurements.emplace_back([&, size] {
+            idleFor(300ms); // The last audience winds down.
+            malloc_trim(0);
+            const double before = residentMebibytes();
+            const Audience audience(clip, size);
+            const double cpu = audience.cpuPerFrame();
+            mebibytes[size].push_back((residentMebibytes() - before) / size);
+            return cpu;
+        });
+    }
+    const std::vector<double> cpu = medians(measurements);
+
+    for (size_t i = 1; i < sizes.size(); ++i)
+        printComparison(QString("%1 monitors at 640 x 480, against one").arg(sizes[i]), "frame", cpu[i],
+                        cpu[0], 1.25);
+    for (const int size : sizes)
+        printRow(QString("memory a monitor, with %1").arg(size), {}, {}, median(mebibytes[size]), 16, "MiB");
+}
+
+/// A window that shows the time as one of 216 colours.
+class ColourClock : public QObject {
+public:
+    ColourClock() { startTimer(10ms, Qt::PreciseTimer); }
+
+    int64_t shownAtMs(const QColor& colour) const
+    {
+        const auto digit = [](int channel) { return (channel + kStep / 2) / kStep; };
+        return m_shownAtMs.at(digit(colour.red()) * 36 + digit(colour.green()) * 6 + digit(colour.blue()));
+    }
+
+private:
+    static constexpr int kStep = 51;
+
+    void timerEvent(QTimerEvent*) override
+    {
+        m_code = (m_code + 1) % std::ssize(m_shownAtMs);
+        m_shownAtMs[m_code] = Clock::nowMs();
+        m_window.fill(QColor(m_code / 36 * kStep, m_code / 6 % 6 * kStep, m_code % 6 * kStep));
+    }
+
+    TestWindow m_window{"Clock", {0, 0, 1280, 720}, Qt::black};
+    std::array<int64_t, 216> m_shownAtMs{};
+    int m_code = 0;
+};
+
+} // namespace
+
+void benchReceiving()
+{
+    const Clip clip = encodeClip({1280, 720});
+    compare(
+        "receive 720p at 15 fps", "frame", [&clip] { return Audience(clip, 1).cpuPerFrame(); },
+        [&clip] { return baselineReceiver(clip); }, 1.15);
+    benchManyMonitors();
+}
+
+void benchLatency()
+{
+    constexpr double kIntervalMs = 1000.0 / 6;
+    constexpr double kDepthMs = 3 * kIntervalMs;
+
+    echoToParticipants(1);
+    const ColourClock clock;
+    const ZavLiveScreenMonitor monitor(kClassroom, 1);
+    const ZavLiveScreen screen(1, 0, 0, 1280, 720, 1);
+
+    std::vector<double> latencies;
+    QObject::connect(&monitor, &ZavLiveScreenMonitor::imageReady, &clock, [&](const QImage& image) {
+        latencies.push_back(Clock::nowMs() - clock.shownAtMs(image.pixelColor(100, 100)));
+    });
+    cpuPerUnit(idleFor, [&latencies] { return latencies.size(); });
+
+    const double latencyMs = median(latencies);
+    printRow("from grabbing a 720p screen to the remote image", QString::asprintf("%.0f ms", latencyMs),
+             QString::asprintf("%.0f ms of cache", kDepthMs), (latencyMs - kDepthMs) / kIntervalMs, 1,
+             "frames more");
+}
