@@ -10,11 +10,17 @@ public:
     /// When the oldest of `waitingChunks` began.
     int64_t timestampUs(int64_t nowMs, int waitingChunks, PlayoutClock::Reading clock)
     {
+        return (nowMs - waitingChunks * kChunkMs + offsetMs(clock)) * 1000;
+    }
+
+    /// How far the playout clock is ahead of the performance counter. To be asked for every chunk.
+    int64_t offsetMs(PlayoutClock::Reading clock)
+    {
         if (clock.frames == 0)
             m_offsetMs = 0;
         else if (clock.elapsedMs > kSettlingMs && clock.frames % kChunksPerCorrection == 0)
             m_offsetMs = static_cast<int64_t>(clock.frames * kChunkMs - clock.elapsedMs);
-        return (nowMs - waitingChunks * kChunkMs + m_offsetMs) * 1000;
+        return m_offsetMs;
     }
 
 private:

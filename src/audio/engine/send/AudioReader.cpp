@@ -128,6 +128,7 @@ void AudioReader::encode_audio_pcm_data(std::span<const int16_t> chunk, int capt
         return;
     }
     m_voice.process_audio_frame(half, captureDelayMs);
+    m_stamper.follow(PlayoutClock::instance().getPlayoutClock());
 
     m_filledSamples = (m_filledSamples + kChunkSamples) % m_block.size();
     if (m_filledSamples == 0)

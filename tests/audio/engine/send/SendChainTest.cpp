@@ -205,6 +205,25 @@ TEST(VoiceProcessor, CancelsEchoEvenWhenToldTooLongADelay)
     }
 }
 
+TEST_F(SendChain, BlocksWithoutATimeFollowARecordingWhoseSoundHasFallenBehind)
+{
+    constexpr int64_t kBehindUs = 2'000'000;
+    PlayoutClock::instance().setPlayoutClock(1500, 15'000 + kBehindUs / 1000);
+    ZavAudioProcess::instance()->setMicRecordActive(true);
+    open(AUDIO_MICPHONE);
+
+    const Samples chunk(kDeviceFormat.chunkSamples());
+    const int64_t beforeUs = Clock::nowUs();
+    reader->on_record_data(chunk, 0, 0);
+    reader->on_record_data(chunk, 0, 0);
+    ASSERT_EQ(pushes.size(), 2U);
+    EXPECT_GE(pushes[1].timestampUs, beforeUs - kChunkUs - kBehindUs);
+    EXPECT_LE(pushes[1].timestampUs, Clock::nowUs() - kChunkUs - kBehindUs);
+
+    captureSilence(1);
+    EXPECT_EQ(pushes.back().timestampUs, clockUs) << "A device's own stamps already follow it";
+}
+
 TEST(BlockStamper, GivesEvenTimesToBlocksThatHaveNoUsableOnes)
 {
     constexpr int64_t kStartUs = 5'000'000;
