@@ -9,6 +9,10 @@
 #include <mutex>
 #include <utility>
 
+extern "C" {
+#include <libavutil/bprint.h>
+}
+
 namespace {
 
 constexpr int kMaxLines = 1000;
@@ -54,12 +58,23 @@ const char* itemNameOf(void* context)
     return avClass && avClass->item_name ? avClass->item_name(context) : "?";
 }
 
+/// Not Qt's printf, which reads past the precision of a "%.4s": FFmpeg prints unterminated tags that way.
+QString formatted(const char* format, va_list arguments)
+{
+    AVBPrint buffer;
+    av_bprint_init(&buffer, 0, AV_BPRINT_SIZE_UNLIMITED);
+    av_vbprintf(&buffer, format, arguments);
+    QString text = QString::fromUtf8(buffer.str);
+    av_bprint_finalize(&buffer, nullptr);
+    return text;
+}
+
 void ffmpeg_log_callback(void* context, int level, const char* format, va_list arguments)
 {
     if (level > AV_LOG_ERROR)
         return;
 
-    const QString message = PushSecrets::redact(QString::vasprintf(format, arguments).trimmed());
+    const QString message = PushSecrets::redact(formatted(format, arguments).trimmed());
     const QString line = QString::asprintf("[FFmpeg:%s] ", itemNameOf(context)) + message;
     capture().add(line);
     qWarning("%s", qUtf8Printable(line));

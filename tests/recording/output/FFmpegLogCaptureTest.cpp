@@ -31,6 +31,15 @@ TEST(FFmpegLogCapture, UploadsTheLatest1000ErrorsOnce)
     EXPECT_FALSE(log.contains("a mere warning"));
 }
 
+TEST(FFmpegLogCapture, ReadsNoMoreOfATagThanItsPrecision)
+{
+    const LogCapture log;
+    const std::vector<char> tag{'m', 'o', 'o', 'v'};
+    ffmpeg_log_capture_begin();
+    av_log(nullptr, AV_LOG_ERROR, "broken %.4s atom\n", tag.data());
+    EXPECT_TRUE(log.contains("[FFmpeg:?] broken moov atom"));
+}
+
 TEST(FFmpegLogCapture, ShowsNoUserKeyOrQueryOfAPush)
 {
     const struct {
