@@ -6,6 +6,8 @@
 #include "support/LogCapture.h"
 #include "support/Wait.h"
 
+#include <QThread>
+
 #include <cmath>
 #include <numeric>
 
@@ -22,8 +24,8 @@ std::vector<double> loudnessByBlock(std::span<const int16_t> sound)
     return blocks;
 }
 
-/// How alike two sounds rise and fall where they match best, up to 1.0. The codec keeps that, though not the
-/// waveform.
+/// How alike two sounds rise and fall where they match best, up to 1.0.
+/// The codec keeps that, though not the waveform.
 double likeness(const Samples& said, const Samples& heard)
 {
     std::vector<double> a = loudnessByBlock(said);
@@ -44,8 +46,7 @@ double likeness(const Samples& said, const Samples& heard)
     return best / std::sqrt(std::inner_product(a.begin(), a.end(), a.begin(), 0.0));
 }
 
-/// What a listener hears of the microphone's packets from `first` on, with the pauses that their counters
-/// show.
+/// What a listener hears of the microphone's packets from `first` on, with the pauses between them.
 Samples heardFrom(size_t first)
 {
     const auto packets = sentWebcamAudio().packets;
@@ -188,6 +189,54 @@ TEST_P(EachMicrophone, ClosesStraightAfterAnOpenAndAfterTheServerHasDied)
     EXPECT_EQ(desktop->close_audio(), 0);
     EXPECT_EQ(microphone->open_audio(id), -1);
     EXPECT_EQ(desktop->open_audio({}), 0);
+}
+
+TEST_P(EachMicrophone, ClosesWhileTheServerIsFrozenAndWorksAgainAfterwards)
+{
+    const QString id = microphoneId();
+    const auto microphone = open(AUDIO_MICPHONE);
+    const auto desktop = open(AUDIO_DESKTOP);
+
+    server.freeze();
+    EXPECT_EQ(microphone->close_audio(), 0);
+    EXPECT_EQ(desktop->close_audio(), 0);
+    EXPECT_EQ(desktop->open_audio({}), 0);
+    EXPECT_EQ(desktop->close_audio(), 0);
+
+    // An open may still fail while the server is waking up.
+    server.thaw();
+    bool isOpen = false;
+    bool flows = false;
+    const QObject receiver;
+    QObject::connect(microphone.get(), &AudioPlayer::volumeChanged, &receiver, [&] { flows = true; });
+    QObject::connect(microphone.get(), &AudioPlayer::reopen, &receiver, [&] {
+        microphone->close_audio();
+        isOpen = false;
+    });
+    microphone->openVolNotify();
+    EXPECT_TRUE(waitUntil([&] {
+        isOpen = isOpen || microphone->open_audio(id) == 0;
+        return flows;
+    }));
+    microphone->close_audio();
+}
+
+TEST_F(MicPlayer, TellsOnItsOwnThreadOfALostDesktopCaptureButNotOfAClose)
+{
+    const auto closed = open(AUDIO_DESKTOP);
+    const auto lost = open(AUDIO_DESKTOP);
+    std::vector<AudioPlayer*> told;
+    for (AudioPlayer* player : {closed.get(), lost.get()}) {
+        QObject::connect(player, &AudioPlayer::aCaptureExcept, [&told, player] {
+            EXPECT_EQ(QThread::currentThread(), player->thread());
+            told.push_back(player);
+        });
+    }
+
+    closed->close_audio();
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return !told.empty(); }));
+    EXPECT_THAT(told, testing::ElementsAre(lost.get()));
 }
 
 TEST_F(MicPlayer, SendsDesktopSoundAmplifiedThroughItsOwnCallback)
