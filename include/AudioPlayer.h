@@ -27,6 +27,8 @@ enum AudioPlayerType : int {
 ///
 /// An `int` result is 0 for success, and -1 for a failure or an operation that this type of player does
 /// not have; such an operation leaves its arguments alone. Call a player from one thread at a time.
+/// Closing a sender waits for its capture thread: never close or delete one from that thread, nor a remote
+/// player from inside a retransmission callback.
 class ZAV_EXPORT AudioPlayer : public QObject {
     Q_OBJECT
 

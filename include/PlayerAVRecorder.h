@@ -57,8 +57,7 @@ public:
     /// Whether there is sound to record: 0 yes, 2 no speaker, 5 the speaker's sound can't be captured.
     int canAVrecord(bool systemAudio);
 
-    /// Adds a rectangle of the desktop, in pixels, below the running recording's picture; moves it; removes
-    /// it.
+    /// Adds a rectangle of the desktop, in pixels, below the recorded picture; moves it; removes it.
     void openScreen(int x, int y, int width, int height);
     void resizeScreen(int x, int y, int width, int height);
     void closeScreen();
@@ -70,8 +69,7 @@ signals:
     void requestCloseScreen();
     void requestResizeScreen(int x, int y, int width, int height);
 
-    /// The recording has ended without a stop. Comes after `closed` for codes below 3000, otherwise before
-    /// it.
+    /// The recording has ended without a stop. Follows `closed` for codes below 3000, else precedes it.
     void failed(ZavCameraError err = ZavErrorUnknown);
 
     /// Every 10 s, or every 5 s with both outputs: the result of the latest write (the push's, if there is

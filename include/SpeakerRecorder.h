@@ -23,8 +23,7 @@ public:
     explicit SpeakerRecorder(QObject* parent = nullptr);
     ~SpeakerRecorder() override;
 
-    /// Returns 0, or -1 while a recording runs. What goes wrong later comes as `failed`. `flag` has no
-    /// effect.
+    /// Returns 0, or -1 while a recording runs. What goes wrong later comes as `failed`. `flag` is ignored.
     int startRecorder(QString filePath, bool flag = false);
 
     /// These return 0, or -1 when no recording runs. The file leaves out the time of a pause.

@@ -44,8 +44,7 @@ void LessonWriter::setOrigin(int64_t videoUs, int64_t audioUs)
     if (m_originUs)
         return;
 
-    // Pictures can be delayed by whole frames only, so the origin lies a whole number of frames before
-    // theirs.
+    // Pictures can be delayed by whole frames only, so the origin lies whole frames before theirs.
     const int64_t audioLeadUs = std::max<int64_t>(videoUs - audioUs, 0);
     m_videoDelayFrames = av_rescale_q_rnd(audioLeadUs, kMicroseconds, m_videoTimeBase, AV_ROUND_UP);
     m_originUs = videoUs - av_rescale_q(m_videoDelayFrames, m_videoTimeBase, kMicroseconds);

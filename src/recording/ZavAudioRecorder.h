@@ -3,8 +3,7 @@
 #include "recording/Recorder.h"
 
 /// Records sound alone: the microphone, or what is played with the microphone mixed in. A file whose suffix
-/// is "mp3" gets MP3, any other AAC. `failed` comes when the outputs have been finished, and never after a
-/// stop.
+/// is "mp3" gets MP3, any other AAC. `failed` comes when the outputs are finished, and never after a stop.
 class ZavAudioRecorder final : public Recorder {
     Q_OBJECT
 

@@ -24,8 +24,7 @@ public:
     /// Opens the output and writes the header. With `indexFirst` an MP4 can be played while it downloads.
     bool open(bool indexFirst, AVDictionary** ioOptions = nullptr, AVIOInterruptCB interrupt = {});
 
-    /// Takes each stream's packets in their order and interleaves the streams by time. Returns FFmpeg's
-    /// result.
+    /// Takes each stream's packets in order and interleaves the streams by time. Returns FFmpeg's result.
     int write(const AVPacket& packet);
 
     void finish();

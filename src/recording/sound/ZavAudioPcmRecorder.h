@@ -19,8 +19,8 @@ class SoundCapture;
 /// the microphone's chunks are in by then. In microphone-only mode the microphone's thread does all the work.
 ///
 /// The recorder's thread starts it, once, takes the frames and stops it. `wake`, `pause_record`,
-/// `resume_record` and `recordMicphone` may come from any thread at any time. Signals come from the threads
-/// that capture.
+/// `resume_record` and `recordMicphone` may come from any thread at any time. Capture threads emit the
+/// signals.
 class ZavAudioPcmRecorder final : public QObject {
     Q_OBJECT
 

@@ -10,8 +10,7 @@ class NetworkAudioPlayout;
 class NetworkAudioReader;
 
 /// Plays one remote participant's webcam or screen audio: through the mixer, or by itself while echo
-/// cancellation is off. An open player keeps the type, the ids and the way of playing that it was opened
-/// with.
+/// cancellation is off. An open player keeps the type, the ids and the way of playing of its open.
 ///
 /// The host's thread opens and closes. Packets and pulls reach it only in between.
 class ZavAudioNetworkPlayer final : public BasicAudioPlayer, public MixerInput, public RemoteAudioReceiver {
