@@ -1,5 +1,7 @@
 #include "platform/capture/WindowGrabber.h"
 
+#include "platform/capture/X11Display.h"
+
 #include <algorithm>
 
 extern "C" {
@@ -30,6 +32,7 @@ const AVCodecParameters* WindowGrabber::aimAt(const QRect& rectangle)
         m_options["grab_x"] = std::to_string(m_aim.x());
         m_options["grab_y"] = std::to_string(m_aim.y());
         m_options["video_size"] = std::to_string(m_aim.width()) + 'x' + std::to_string(m_aim.height());
+        const std::lock_guard lock(X11Display::connectMutex);
         m_device = DemuxedInput::open("x11grab", "", m_options);
     }
     return m_device ? m_device->streams[0]->codecpar : nullptr;

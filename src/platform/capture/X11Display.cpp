@@ -38,6 +38,7 @@ void blockBrokenPipeSignal()
 X11Display::X11Display()
 {
     blockBrokenPipeSignal();
+    const std::lock_guard lock(connectMutex);
     int screenNumber = 0;
     m_connection.reset(xcb_connect(nullptr, &screenNumber));
     if (xcb_connection_has_error(m_connection.get()))

@@ -4,6 +4,7 @@
 
 #include <QRect>
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,10 @@ public:
         QSize size;
         QRect onScreen; ///< Empty while the window is minimised or wholly off the screen.
     };
+
+    /// Held by whoever connects, FFmpeg included. The name of the authority file is built in one buffer for
+    /// the whole process, so of two threads that connect at once, one may find it half written or freed.
+    static inline std::mutex connectMutex;
 
     X11Display();
 
