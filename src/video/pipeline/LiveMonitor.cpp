@@ -21,12 +21,6 @@ std::string LiveMonitor::getReceivingStatisticsData() const
     return reader()->getReceivingStatisticsData();
 }
 
-void LiveMonitor::windDown()
-{
-    VideoSource::windDown();
-    reader()->windDown();
-}
-
 void LiveMonitor::connectPipeline()
 {
     connect(filters(), &VideoFilters::frameToPreviewGot, m_previewer.get(), &RGBPreviewer::process);

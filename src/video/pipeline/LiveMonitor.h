@@ -29,7 +29,6 @@ protected:
     explicit LiveMonitor(WorkerPtr<LiveMonitorReader> monitorReader);
 
 private:
-    void windDown() override;
     void connectPipeline();
 
     const WorkerPtr<RGBPreviewer> m_previewer;

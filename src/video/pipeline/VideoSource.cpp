@@ -28,6 +28,12 @@ VideoSource::~VideoSource()
     qDebug("VideoSource::~VideoSource");
 }
 
+void VideoSource::windDown()
+{
+    Worker::windDown();
+    m_reader->windDown();
+}
+
 void VideoSource::connectPipeline()
 {
     connect(this, &VideoSource::Start, reader(), &VideoReader::start);

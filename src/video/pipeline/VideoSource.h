@@ -17,6 +17,9 @@ class VideoSource : public Worker {
 public:
     ~VideoSource() override;
 
+    /// Reaches the reader too: a camera's asks the host for settings whenever it tries to open.
+    void windDown() override;
+
 public slots:
     /// Only the first call counts.
     void start();

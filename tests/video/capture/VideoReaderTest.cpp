@@ -9,6 +9,9 @@
 #include "support/Wait.h"
 #include "video/VideoTypes.h"
 #include "video/capture/LiveWebcamReader.h"
+#include "video/codec/VideoDecoder.h"
+#include "video/filter/CopyFilter.h"
+#include "video/pipeline/VideoSource.h"
 
 #include <QTemporaryDir>
 
@@ -78,6 +81,16 @@ private:
     const std::shared_ptr<Script> m_script;
 };
 
+class ScriptedSource : public VideoSource {
+public:
+    explicit ScriptedSource(std::shared_ptr<Script> script)
+        : VideoSource(makeWorker<ScriptedReader>(std::move(script)), makeWorker<CopyFilter>())
+    {
+    }
+
+    using VideoSource::reader;
+};
+
 class VideoReaders : public testing::Test {
 protected:
     VideoReaders()
@@ -144,6 +157,16 @@ TEST_F(VideoReaders, AStopIsSeenWhateverTheInputAnswers)
         reader.reset();
         EXPECT_TRUE(waitUntil([&] { return script->closed.load(); }));
     }
+}
+
+TEST_F(VideoReaders, APipelineThatIsWindingDownOpensNothing)
+{
+    const auto source = makeWorker<ScriptedSource>(m_script);
+    source->windDown();
+    source->start();
+    runOn(*source->reader(), [] {});
+    runOn(*source->reader(), [] {}); // `start` queues the opening behind the first of these.
+    EXPECT_EQ(m_script->openings, 0);
 }
 
 TEST_F(VideoReaders, TheFirstTimeStampTellsWhenTheFirstPacketWasRead)
