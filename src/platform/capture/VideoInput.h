@@ -41,15 +41,12 @@ class DemuxedInput : public VideoInput {
 public:
     using Context = Handle<AVFormatContext, avformat_close_input>;
 
-    /// Opens `url` without blocking reads, or returns null. With a null `format`, FFmpeg tells it by the
-    /// bytes.
+    /// Opens `url` without blocking reads, or returns null. A null `format` is guessed from the bytes.
     static Context open(const char* format, const std::string& url, const InputOptions& options = {},
                         AVIOInterruptCB interrupt = {});
 
     /// Takes a context that `avformat_open_input` has opened.
     explicit DemuxedInput(Context context);
-
-    AVFormatContext& context() const { return *m_context; }
 
     bool findStreamInfo() override;
     std::optional<Stream> videoStream() const override;

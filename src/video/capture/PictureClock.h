@@ -8,8 +8,7 @@
 /// Gives the pictures of a recording their time stamps, so that they stay in step with its sound.
 ///
 /// A stamp is the time since the first picture, not a count: pictures that a busy machine missed leave a gap
-/// and do not shift the later ones. That time runs at the sound card's pace once the playout clock has
-/// settled.
+/// and do not shift the later ones. Once the playout clock has settled, time runs at the sound card's pace.
 class PictureClock {
 public:
     static constexpr int kFps = 15;

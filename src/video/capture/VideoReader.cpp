@@ -1,6 +1,5 @@
 #include "video/capture/VideoReader.h"
 
-#include "audio/engine/mix/ZavAudioProcess.h"
 #include "core/Clock.h"
 
 #include <QDebug>
@@ -114,10 +113,6 @@ void VideoReader::process()
 {
     qDebug("[VideoReader::process] Starting the reading loop...");
     disconnect(this, &VideoReader::ready, this, &VideoReader::process);
-
-    // The first use reads the audio settings and opens the speaker. That is done before the first read, from
-    // which the input's pace and the time stamps count.
-    ZavAudioProcess::instance();
     m_nextRead.start(0);
 }
 

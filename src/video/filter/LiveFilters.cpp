@@ -21,10 +21,9 @@ void CameraFilters::changeOutput(int, int, int width, int height)
 
 QString CameraFilters::outputFilters() const
 {
-    return QString(
-               "scale=w=%1:h=%2:force_original_aspect_ratio=increase, crop=%1:%2, format=pix_fmts=yuv420p")
-        .arg(outputWidth())
-        .arg(outputHeight());
+    const QString filters =
+        "scale=w=%1:h=%2:force_original_aspect_ratio=increase, crop=%1:%2, format=pix_fmts=yuv420p";
+    return filters.arg(outputWidth()).arg(outputHeight());
 }
 
 LiveWebcamFilters::LiveWebcamFilters(QSize outputSize, bool flipped, float bitrateX)

@@ -18,8 +18,7 @@ class VideoEncoder;
 /// encoder opens once. A packet with the time stamp n shows the screen as it was n/15 s after
 /// `firstVPktTimeStamp` + `VideoReader::kFirstTimeStampLeadUs`. Stamps may leave gaps, at the start too.
 ///
-/// Every operation returns at once and belongs to the owner's thread. Signals come from this
-/// object's own.
+/// Every operation returns at once and belongs to the owner's thread. Signals come from this object's own.
 class LiveClassroom : public VideoSource {
     Q_OBJECT
 

@@ -5,7 +5,9 @@
 
 namespace {
 
-std::string group(const std::string& name, std::initializer_list<std::pair<const char*, int32_t>> counters)
+using Counters = std::initializer_list<std::pair<const char*, int32_t>>;
+
+std::string group(const std::string& name, Counters counters)
 {
     std::string text = '"' + name + "\": {";
     for (const auto& [key, value] : counters)
@@ -18,24 +20,22 @@ std::string group(const std::string& name, std::initializer_list<std::pair<const
 
 std::string ReceiveStatistics::text() const
 {
-    const std::string packets = group("packet", {
-                                                    {"total", packet.total},
-                                                    {"incomplete", packet.incomplete},
-                                                    {"noref", packet.noref},
-                                                    {"discontinuous", packet.discontinuous},
-                                                    {"askRetrans", packet.askRetrans},
-                                                });
-    const std::string slices = group("slice", {
-                                                  {"inCacheExpected", slice.inCacheExpected},
-                                                  {"inCacheReceived", slice.inCacheReceived},
-                                                  {"inCacheDiscarded", slice.inCacheDiscarded},
-                                                  {"incomplete", slice.incomplete},
-                                                  {"askRetrans", slice.askRetrans},
-                                                  {"tooLate", slice.tooLate},
-                                                  {"duplicate", slice.duplicate},
-                                                  {"aimed", slice.aimed},
-                                                  {"aimedDuplication", slice.aimedDuplication},
-                                                  {"error", slice.error},
-                                              });
-    return '{' + packets + ',' + slices + '}';
+    const Counters packets{
+        {"total", packet.total},           {"incomplete", packet.incomplete},
+        {"noref", packet.noref},           {"discontinuous", packet.discontinuous},
+        {"askRetrans", packet.askRetrans},
+    };
+    const Counters slices{
+        {"inCacheExpected", slice.inCacheExpected},
+        {"inCacheReceived", slice.inCacheReceived},
+        {"inCacheDiscarded", slice.inCacheDiscarded},
+        {"incomplete", slice.incomplete},
+        {"askRetrans", slice.askRetrans},
+        {"tooLate", slice.tooLate},
+        {"duplicate", slice.duplicate},
+        {"aimed", slice.aimed},
+        {"aimedDuplication", slice.aimedDuplication},
+        {"error", slice.error},
+    };
+    return '{' + group("packet", packets) + ',' + group("slice", slices) + '}';
 }
