@@ -24,6 +24,8 @@ PulseConnection::~PulseConnection()
 {
     auto lock = m_loop.lock();
     m_loop.remove(this, lock);
+    // The loop turns on, and its other clients must not use the context that goes here.
+    m_onChange(nullptr);
     m_context.reset();
 }
 

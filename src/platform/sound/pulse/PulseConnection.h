@@ -18,7 +18,7 @@ inline void forget(pa_operation* operation)
 class PulseConnection final : private PulseLoop::Client {
 public:
     /// `onChange` is told, on the loop's thread, of each new connection, and with null of each that has been
-    /// lost or could not be made.
+    /// lost or could not be made. The destructor tells it too, on its own thread.
     PulseConnection(PulseLoop& loop, std::function<void(pa_context*)> onChange);
     ~PulseConnection();
 
