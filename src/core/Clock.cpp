@@ -1,11 +1,10 @@
 #include "core/Clock.h"
 
-#include <chrono>
+#include "platform/sound/SteadyTime.h"
 
 int64_t Clock::nowUs()
 {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    return steadyTimeUs();
 }
 
 int64_t Clock::nowMs()

@@ -63,6 +63,24 @@ void AudioDeviceGeneric::wakeAll()
     m_queueChanged.notify_all();
 }
 
+void AudioDeviceGeneric::deliver(std::span<const int16_t> chunk, int captureDelayMs, int64_t timestampUs)
+{
+    if (m_storeMode)
+        storeData(chunk, timestampUs);
+    else if (m_owner)
+        m_owner->on_record_data(chunk, captureDelayMs, timestampUs);
+}
+
+bool AudioDeviceGeneric::findDeviceIndex(const std::vector<_ZavAudioInDevInfo>& devices, const QString& id,
+                                         int* index)
+{
+    const auto found = std::ranges::find(devices, id, &_ZavAudioInDevInfo::id);
+    if (found == devices.end())
+        return false;
+    *index = found->index;
+    return true;
+}
+
 int AudioDeviceGeneric::getCaptureChannels()
 {
     if (const auto channels = Settings::integer("ZAVCamera/AUDIO_CAPTURE_CHANNELS"))

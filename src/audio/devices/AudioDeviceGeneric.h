@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZavDeviceInfo.h"
 #include "audio/devices/CaptureSink.h"
 #include "audio/devices/SoundFormat.h"
 
@@ -52,6 +53,10 @@ public:
 
     /// Valid once `Initialize` has succeeded.
     SoundFormat format() const { return m_format; }
+    int getSampleRate() const { return m_format.sampleRate; }
+    uint16_t getChannels() const { return static_cast<uint16_t>(m_format.channels); }
+    int getBytesPerSample() const { return SoundFormat::kBytesPerSample; }
+    int getBlockAlign() const { return m_format.blockAlign(); }
     bool isBuiltInAecUsed() const { return m_builtInAecUsed; }
 
     /// Whether the capture loop has ended, so that nothing more will be queued.
@@ -75,6 +80,13 @@ signals:
 
 protected:
     void setLoopEnded() { m_loopEnded = true; }
+
+    /// Hands the chunk to the queue or to the owner, whichever the mode is.
+    void deliver(std::span<const int16_t> chunk, int captureDelayMs, int64_t timestampUs);
+
+    /// Leaves `index` alone when none of the devices has exactly that id.
+    static bool findDeviceIndex(const std::vector<_ZavAudioInDevInfo>& devices, const QString& id,
+                                int* index);
 
     /// The "ZAVCamera/AUDIO_CAPTURE_CHANNELS" setting: 1 mono only, 2 stereo only, else either.
     static int getCaptureChannels();

@@ -60,8 +60,7 @@ struct CapturedBlock {
     int frames = 0;
     /// How many frames the stream had captured before the first of these.
     uint64_t position = 0;
-    /// When the first frame was captured (for a loopback: mixed), on std::chrono::steady_clock. Never in the
-    /// future.
+    /// When the first frame was captured (for a loopback: mixed), by `steadyTimeUs`. Never in the future.
     int64_t timeUs = 0;
     /// The bytes mean nothing and stand for silence.
     bool isSilent = false;

@@ -43,8 +43,7 @@ struct IMediaObject : IUnknown {
 
 /// The voice-capture DSP, an IMediaObject and an IPropertyStore. From `AllocateStreamingResources` on it
 /// captures a microphone, and gives it out as 16000 Hz mono PCM without the echo of a speaker. When the
-/// microphone goes, `ProcessOutput` fails; when the speaker goes, it carries on. One thread at a time uses
-/// it.
+/// microphone goes, `ProcessOutput` fails; when the speaker goes, it carries on. One thread at a time.
 inline constexpr CLSID CLSID_CWMAudioAEC{"CWMAudioAEC"};
 
 /// VT_I4: only SINGLE_CHANNEL_AEC.

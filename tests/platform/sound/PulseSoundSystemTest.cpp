@@ -161,8 +161,8 @@ TEST_F(PulseSound, PlaysWithoutGapsForAWriterThatPollsAShortQueue)
         EXPECT_TRUE(waitUntil([&] { return withoutSilence(probe.heard()) == sound; }));
         return trimSilence(probe.heard()).size() == sound.size();
     };
-    // No queue helps a writer that a busy machine holds up for longer than it lasts. A fault spoils every
-    // take.
+    // No queue helps a writer that a busy machine holds up for longer than it lasts.
+    // A fault spoils every take.
     EXPECT_TRUE(waitUntil(playsWithoutGaps, 90s));
 }
 

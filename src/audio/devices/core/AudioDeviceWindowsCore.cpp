@@ -132,14 +132,6 @@ bool AudioDeviceWindowsCore::waitForShutdown(DWORD timeoutMs) const
     return WaitForSingleObject(m_shutdownEvent.get(), timeoutMs) != WAIT_TIMEOUT;
 }
 
-void AudioDeviceWindowsCore::deliver(std::span<const int16_t> chunk, int captureDelayMs, int64_t timestampUs)
-{
-    if (m_storeMode)
-        storeData(chunk, timestampUs);
-    else if (m_owner)
-        m_owner->on_record_data(chunk, captureDelayMs, timestampUs);
-}
-
 void AudioDeviceWindowsCore::_LogComError(HRESULT result)
 {
     CoreAudio::logError("micphone", result);

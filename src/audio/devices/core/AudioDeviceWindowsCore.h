@@ -66,7 +66,6 @@ protected:
 
     /// True as soon as the device has been stopped.
     bool waitForShutdown(DWORD timeoutMs) const;
-    void deliver(std::span<const int16_t> chunk, int captureDelayMs, int64_t timestampUs);
 
     /// Held by `Initialize`, `Start` and the loop, so that `Terminate` waits for whichever is under way and
     /// for nothing that never began.

@@ -108,11 +108,7 @@ bool AudioDeviceWindowsCore::getDeviceIndexById(const QString& id, int* index)
 {
     std::vector<_ZavAudioInDevInfo> devices;
     listAudioInDevices(devices);
-    const auto found = std::ranges::find(devices, id, &_ZavAudioInDevInfo::id);
-    if (found == devices.end())
-        return false;
-    *index = found->index;
-    return true;
+    return findDeviceIndex(devices, id, index);
 }
 
 std::optional<QString> AudioDeviceWindowsCore::readFriendlyName(IMMDeviceCollection& endpoints, UINT position)

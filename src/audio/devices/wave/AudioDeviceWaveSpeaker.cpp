@@ -122,8 +122,7 @@ int AudioDeviceWaveSpeaker::idleChunkCount()
 {
     if (!isOpenFor("idleChunkCount"))
         return 0;
-    // A device that opens but takes nothing is always empty, and the owner would write and reopen without
-    // rest.
+    // A device that opens but takes nothing is always empty, so the owner would reopen it without rest.
     if (m_writeErrors > kMaxWriteErrors)
         return Clock::nowMs() - m_lastFailureMs < kRetryIntervalMs ? 0 : 1;
     return std::max(0, kMaxChunksInFlight - m_ring->chunksInFlight());

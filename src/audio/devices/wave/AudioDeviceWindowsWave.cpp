@@ -79,10 +79,7 @@ bool AudioDeviceWindowsWave::getDeviceIndexById(const QString& id, int* index)
 {
     std::vector<_ZavAudioInDevInfo> devices;
     listAudioInDevices(devices);
-    const auto found = std::ranges::find(devices, id, &_ZavAudioInDevInfo::id);
-    if (found != devices.end())
-        *index = found->index;
-    return found != devices.end();
+    return findDeviceIndex(devices, id, index);
 }
 
 int AudioDeviceWindowsWave::getDeviceIndexByName(int* index, const wchar_t* name)
@@ -183,8 +180,5 @@ void AudioDeviceWindowsWave::deliverChunk(CaptureStamper& stamper)
     const int delayMs =
         m_delay->recordingDelayMs(wave::position<WaveInApi>(m_ring->device(), "waveInGetPosition()"));
 
-    if (m_owner)
-        m_owner->on_record_data(m_ring->currentChunk(), delayMs, timestampUs);
-    else
-        storeData(m_ring->currentChunk(), timestampUs);
+    deliver(m_ring->currentChunk(), delayMs, timestampUs);
 }

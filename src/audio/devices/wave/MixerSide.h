@@ -26,8 +26,7 @@ public:
     /// Searches every mixer. Succeeds when any of them has a line.
     int enumerate();
 
-    /// Closes the open mixer first. A mixer that can't be opened is no failure here, but is for every
-    /// control.
+    /// Closes the open mixer first. One that can't be opened fails each control, but not this call.
     int open(UINT number, WithoutLine withoutLine);
     void close();
     /// Also drops what the search found on that mixer. Fails when none is open.

@@ -22,8 +22,7 @@ public:
     int backlog();
     std::span<const int16_t> currentChunk() { return buffer(m_current); }
 
-    /// Moves on to the next chunk, and gives the device an earlier buffer back. False when capture can't go
-    /// on.
+    /// Moves on to the next chunk and gives the device an earlier buffer back. False ends the capture.
     bool advance();
 
 private:

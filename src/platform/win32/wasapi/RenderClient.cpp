@@ -52,9 +52,9 @@ private:
 };
 
 /// Counts in frames.
-class PlaybackClock final : public ComObject<IAudioClock> {
+class AudioClock final : public ComObject<IAudioClock> {
 public:
-    PlaybackClock(std::shared_ptr<PlaybackStream> stream, const StreamFormat& format)
+    AudioClock(std::shared_ptr<PlaybackStream> stream, const StreamFormat& format)
         : m_stream(std::move(stream))
         , m_sampleRate(format.sampleRate)
     {
@@ -93,7 +93,7 @@ ComPtr<IUnknown> makeRenderClient(std::shared_ptr<PlaybackStream> stream, const 
 
 ComPtr<IUnknown> makeClock(std::shared_ptr<PlaybackStream> stream, const StreamFormat& format)
 {
-    return make<PlaybackClock>(std::move(stream), format);
+    return make<AudioClock>(std::move(stream), format);
 }
 
 } // namespace wasapi

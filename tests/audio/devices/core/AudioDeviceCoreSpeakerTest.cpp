@@ -1,5 +1,6 @@
 #include "audio/devices/core/AudioDeviceCoreSpeaker.h"
 
+#include "audio/devices/TestSounds.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedSoundSystem.h"
@@ -13,7 +14,6 @@ using namespace testing;
 namespace {
 
 constexpr int kRate = kPlayoutFormat.sampleRate;
-constexpr double kToneHz = 437;
 
 /// Writes a tone without end, as the playout loop would.
 class ToneWriter {
@@ -21,8 +21,7 @@ public:
     bool write(AudioDeviceCoreSpeaker& speaker, int chunks)
     {
         for (PlayoutChunk chunk; chunks > 0; --chunks) {
-            std::copy_n(m_second.begin() + m_written++ % kChunksPerSecond * chunk.size(), chunk.size(),
-                        chunk.begin());
+            m_tone(chunk);
             if (!speaker.writePlayoutChunk(chunk))
                 return false;
         }
@@ -30,8 +29,7 @@ public:
     }
 
 private:
-    const Samples m_second = tone(kToneHz, kRate, 1);
-    size_t m_written = 0;
+    EndlessTone m_tone;
 };
 
 bool openAndStart(AudioDeviceCoreSpeaker& speaker)

@@ -1,6 +1,7 @@
 #include "audio/devices/core/AudioDeviceWindowsCore.h"
 
 #include "audio/devices/CaptureRun.h"
+#include "audio/devices/TestSounds.h"
 #include "support/HostSettings.h"
 #include "support/LogCapture.h"
 #include "support/Sandbox.h"
@@ -11,7 +12,6 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
-#include <numeric>
 
 using namespace testing;
 using Call = ScriptedSoundSystem::Call;
@@ -19,13 +19,6 @@ using Call = ScriptedSoundSystem::Call;
 namespace {
 
 constexpr int kFrameMs = 20;
-
-Samples counting(size_t count, int16_t first = 1)
-{
-    Samples samples(count);
-    std::iota(samples.begin(), samples.end(), first);
-    return samples;
-}
 
 int initialize(AudioDeviceGeneric&& device)
 {

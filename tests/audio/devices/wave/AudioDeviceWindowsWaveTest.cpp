@@ -2,6 +2,7 @@
 
 #include "audio/devices/CaptureRun.h"
 #include "audio/devices/PlayoutClock.h"
+#include "audio/devices/TestSounds.h"
 #include "core/Clock.h"
 #include "support/HostSettings.h"
 #include "support/LogCapture.h"
@@ -9,21 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 namespace {
 
 using Call = ScriptedSoundSystem::Call;
 
 constexpr int kChunkSamples = 960; // At 48000 Hz stereo.
-
-/// No two neighbouring chunks alike.
-Samples ramp(int samples)
-{
-    Samples sound(samples);
-    std::iota(sound.begin(), sound.end(), 1);
-    return sound;
-}
 
 Samples joined(const std::vector<CaptureRun::Chunk>& chunks)
 {
@@ -63,7 +54,7 @@ TEST_F(WaveMicrophone, CapturesInTheBestFormatThatTheDeviceAndTheSettingAllow)
         ASSERT_EQ(device.format(), *c.expected);
 
         // Packets and chunks need not line up, and what does not fill a chunk stays behind.
-        Samples sound = ramp(199 * c.expected->chunkSamples() + 50);
+        Samples sound = counting(199 * c.expected->chunkSamples() + 50);
         system.capture()->capture(Samples(sound.begin(), sound.begin() + 30));
         system.capture()->capture(Samples(sound.begin() + 30, sound.end()));
         attempt.runLoop();
@@ -80,7 +71,7 @@ TEST_F(WaveMicrophone, DatesWaitingChunksBackAndTellsTheirDelayAcrossAWrap)
     system.capture()->skip(UINT32_MAX - 700);
     ASSERT_TRUE(device.Start(false));
     system.capture()->setLatencyUs(7000);
-    system.capture()->capture(ramp(30 * kChunkSamples));
+    system.capture()->capture(counting(30 * kChunkSamples));
     PlayoutClock::instance().setPlayoutClock(1000, 15000);
 
     const int64_t beforeMs = Clock::nowMs();
@@ -101,7 +92,7 @@ TEST_F(WaveMicrophone, DropsWhatOverflowsTheRingAndCarriesOnWithFreshSound)
 {
     const LogCapture log;
     ASSERT_TRUE(run.start());
-    Samples expected = ramp(230 * kChunkSamples);
+    Samples expected = counting(230 * kChunkSamples);
     system.capture()->capture(expected);
     expected.resize(200 * kChunkSamples);
     run.runLoop();
@@ -128,7 +119,7 @@ TEST_F(WaveMicrophone, AnEarlyStopEndsTheLoopAndTerminateWaitsForNoLoopThatNever
 
     device.Stop();
     ASSERT_TRUE(run.start());
-    system.capture()->capture(ramp(kChunkSamples));
+    system.capture()->capture(counting(kChunkSamples));
     EXPECT_TRUE(device.Dowork(false));
     EXPECT_TRUE(device.hasLoopEnded());
     EXPECT_TRUE(run.chunks().empty());

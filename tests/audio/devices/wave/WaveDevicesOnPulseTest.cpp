@@ -1,4 +1,5 @@
 #include "audio/devices/CaptureRun.h"
+#include "audio/devices/TestSounds.h"
 #include "audio/devices/wave/AudioDeviceWaveSpeaker.h"
 #include "audio/devices/wave/AudioDeviceWindowsWave.h"
 #include "core/Clock.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr int kRate = kPlayoutFormat.sampleRate;
-constexpr int kToneHz = 437; // No whole number of periods in a chunk, so a lost or repeated chunk shows.
 
 /// Whether the tone runs on without a break for longer than a ring of buffers lasts. A machine that stalls
 /// may break it once in a while; a fault in the ring breaks it every time round.
@@ -37,14 +37,6 @@ std::jthread playoutLoop(AudioDeviceWaveSpeaker& speaker, std::function<void(Pla
                 speaker.writePlayoutChunk(chunk);
             }
         }
-    });
-}
-
-std::jthread playTone(AudioDeviceWaveSpeaker& speaker)
-{
-    return playoutLoop(speaker, [second = tone(kToneHz, kRate, 1), at = 0](PlayoutChunk& chunk) mutable {
-        std::copy_n(second.begin() + at, chunk.size(), chunk.begin());
-        at = (at + int(chunk.size())) % kRate;
     });
 }
 
@@ -79,7 +71,7 @@ TEST_F(WaveOnPulse, AWrittenToneComesOutWithoutGaps)
 {
     const SoundProbe probe("speaker.monitor", kRate);
     ASSERT_EQ(speaker.openPlayer(0), 0);
-    const auto loop = playTone(speaker);
+    const auto loop = playoutLoop(speaker, EndlessTone());
     EXPECT_TRUE(waitForUnbrokenTone([&] { return probe.heard(); }));
 }
 
@@ -162,7 +154,7 @@ TEST_F(WaveOnPulse, AKilledServerHangsNothingAndTheSpeakerPlaysOnTheNextOne)
         ASSERT_TRUE(run.start());
         run.runLoop();
         ASSERT_EQ(speaker.openPlayer(0), 0);
-        const auto loop = playTone(speaker);
+        const auto loop = playoutLoop(speaker, EndlessTone());
         ASSERT_TRUE(run.waitForChunks(10));
 
         server.kill();
@@ -177,7 +169,7 @@ TEST_F(WaveOnPulse, AKilledServerHangsNothingAndTheSpeakerPlaysOnTheNextOne)
     ASSERT_TRUE(waitUntil([&] { return speaker.PlayoutDevices() == 2; }));
     const SoundProbe probe("speaker.monitor", kRate);
     ASSERT_EQ(speaker.openPlayer(0), 0);
-    const auto loop = playTone(speaker);
+    const auto loop = playoutLoop(speaker, EndlessTone());
     EXPECT_TRUE(waitUntil([&] { return !trimSilence(probe.heard()).empty(); }));
 }
 
