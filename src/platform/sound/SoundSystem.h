@@ -16,7 +16,7 @@ struct SoundEndpoint {
     std::string id;
     /// For people, in UTF-8.
     std::string name;
-    /// The device's own rate and channels, as Float32.
+    /// What the device is best captured as: Float32 at its own rate.
     StreamFormat mixFormat;
 };
 

@@ -12,7 +12,9 @@ namespace {
 template <typename Info>
 EndpointList::Entry entryOf(const Info& info)
 {
-    const StreamFormat format{int(info.sample_spec.rate), info.sample_spec.channels, SampleType::Float32};
+    // Only the server knows where the further channels of a device stand, so it is left to mix them down.
+    const int channels = std::min<int>(info.sample_spec.channels, 2);
+    const StreamFormat format{int(info.sample_spec.rate), channels, SampleType::Float32};
     return {{info.name, info.description ? info.description : info.name, format}, info.index};
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/devices/CaptureRun.h"
 #include "audio/devices/PlayoutClock.h"
+#include "audio/devices/TestSounds.h"
 #include "core/Clock.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedSoundSystem.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr int kFrameMs = 20;
 constexpr int kRate = 44100;
 constexpr int kChunkFrames = 441;
-constexpr double kToneHz = 437;
 
 /// The same tone on every channel.
 std::vector<float> mixOf(const StreamFormat& format, double seconds)
@@ -89,6 +89,23 @@ TEST(RealCoreLoopback, ReturnsSilenceAndWhatIsPlayedUntilTheServerDies)
 
     server.kill();
     EXPECT_TRUE(waitUntil([&] { return loopback.exceptions == 1 && loopback.device.hasLoopEnded(); }));
+}
+
+TEST(RealCoreLoopback, HearsASpeakerWithManyChannels)
+{
+    const SoundServer server;
+    server.pactl({"load-module", "module-null-sink", "sink_name=studio", "rate=44100", "norewinds=1",
+                  "channels=10",
+                  "channel_map=front-left,front-right,aux0,aux1,aux2,aux3,aux4,aux5,aux6,aux7"});
+    server.pactl({"set-default-sink", "studio"});
+    WatchedLoopback loopback;
+    ASSERT_TRUE(loopback.startStoring());
+
+    constexpr size_t kHeardFrames = 35 * kChunkFrames;
+    const SoundPlayback playback("studio", tone(kToneHz, kRate, 0.4), kRate);
+    ASSERT_TRUE(waitUntil(
+        [&] { return loopback.collect() > 0 && trimSilence(loopback.sound).size() > kHeardFrames; }));
+    EXPECT_NEAR(amplitudeAt(trimSilence(loopback.sound).first(kHeardFrames), kToneHz, kRate), 10000, 300);
 }
 
 TEST_F(CoreLoopback, MixesAnySpeakerDownToOneFormat)
