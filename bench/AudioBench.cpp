@@ -1,17 +1,16 @@
 #include "Benchmarks.h"
 #include "Measure.h"
 
-#include "ZavExternalMediaManager.h"
 #include "ZavMediaProtocol.h"
+#include "audio/devices/core/AudioDeviceCoreSpeaker.h"
 #include "audio/devices/core/AudioDeviceWindowsCore.h"
+#include "audio/devices/wave/AudioDeviceWaveSpeaker.h"
 #include "audio/devices/wave/AudioDeviceWindowsWave.h"
 #include "audio/engine/BasicAudioPlayer.h"
 #include "audio/engine/mix/ZavAudioMixer.h"
-#include "audio/engine/mix/ZavAudioProcess.h"
 #include "audio/engine/send/AudioReader.h"
 #include "platform/WebRtc.h"
 #include "support/AudioWire.h"
-#include "support/HostSettings.h"
 #include "support/Participants.h"
 
 #include <speex/speex_resampler.h>
@@ -165,33 +164,40 @@ double baselineMix(const std::vector<WirePacket>& packets)
     });
 }
 
-/// Percent of one core for the playout loop and a microphone whose sound is thrown away.
-double openDevices(bool coreAudio)
+std::jthread everyChunk(std::function<void()> step)
+{
+    return std::jthread([step = std::move(step)](const std::stop_token& stop) {
+        for (; !stop.stop_requested(); std::this_thread::sleep_for(std::chrono::milliseconds(kChunkMs)))
+            step();
+    });
+}
+
+/// Percent of one core for a speaker that is kept full and a microphone whose sound is thrown away.
+double openDevices(AudioSpeakerDevicGeneric&& speaker, AudioDeviceGeneric&& microphone)
 {
     struct Discard final : CaptureSink {
         void on_record_data(std::span<const int16_t>, int, int64_t) override {}
     } sink;
+    if (speaker.openPlayer(0) != 0 || speaker.startPlayer() != 0 ||
+        microphone.Initialize(&sink, false, 20) != 0 || !microphone.Start(false))
+        qFatal("bench: a device does not open");
 
-    setHostSetting("ZAVCamera/USE_CS", coreAudio ? "1" : "0");
-    ZavExternalMediaManager& manager = *ZavExternalMediaManager::instance();
-    manager.startPlayerAudio();
-    manager.stopPlayerAudio(); // Only now is the setting read again.
-    manager.startPlayerAudio();
-
-    std::unique_ptr<AudioDeviceGeneric> microphone;
-    if (coreAudio)
-        microphone = std::make_unique<AudioDeviceWindowsCore>(0, false);
-    else
-        microphone = std::make_unique<AudioDeviceWindowsWave>(0);
-    if (microphone->Initialize(&sink, false, 20) != 0 || !microphone->Start(false))
-        qFatal("bench: the microphone does not open");
-
-    const std::jthread capture([&microphone] { microphone->Dowork(false); });
+    const std::jthread capture([&microphone] { microphone.Dowork(false); });
+    const std::jthread playout = everyChunk([&speaker] {
+        for (int room = speaker.idleChunkCount(); room > 0; --room)
+            speaker.writePlayoutChunk({});
+    });
     const double percent = cpuPerSecond() / 10;
-    microphone->Stop();
-    microphone->Terminate();
-    manager.stopPlayerAudio();
+    microphone.Stop();
+    microphone.Terminate();
     return percent;
+}
+
+/// What merely waking up costs on this machine, for the playout, the capture and the sound server's client.
+double threeIdleThreads()
+{
+    const std::jthread threads[] = {everyChunk([] {}), everyChunk([] {}), everyChunk([] {})};
+    return cpuPerSecond() / 10;
 }
 
 } // namespace
@@ -209,7 +215,12 @@ void benchAudio()
     printComparison("a mix of 31 players", "chunk", mix[0], mix[1], kLimit);
     printRow("the same, of its 10 ms", {}, {}, mix[0], 2, "ms");
 
-    const auto devices = medians({[] { return openDevices(false); }, [] { return openDevices(true); }});
-    printRow("an open speaker and microphone, wave", {}, "one core", devices[0], 3, "%");
-    printRow("an open speaker and microphone, Core Audio", {}, "one core", devices[1], 3, "%");
+    const auto percent = medians({
+        [] { return openDevices(AudioDeviceWaveSpeaker(0), AudioDeviceWindowsWave(0)); },
+        [] { return openDevices(AudioDeviceCoreSpeaker(), AudioDeviceWindowsCore(0, false)); },
+        threeIdleThreads,
+    });
+    const QString floor = QString::asprintf("one core; waking up alone takes %.2f %%", percent[2]);
+    printRow("an open speaker and microphone, wave", {}, floor, percent[0], 3, "%");
+    printRow("the same, Core Audio", {}, floor, percent[1], 3, "%");
 }

@@ -12,11 +12,27 @@
 
 namespace {
 
+constexpr int kTickMs = 10;
+
+/// Waking up costs more than all the work, and the server's messages trickle in several to a fragment. While
+/// streams run, which keeps the timeout short, they are therefore collected once a tick.
+int pollInTicks(pollfd* descriptors, unsigned long count, int timeoutMs)
+{
+    if (timeoutMs <= 0 || timeoutMs > 2 * kTickMs)
+        return poll(descriptors, count, timeoutMs);
+    if (const int ready = poll(descriptors, count, 0); ready != 0)
+        return ready;
+
+    // The first descriptor is the one that `wake` rings.
+    poll(descriptors, 1, std::min(timeoutMs, kTickMs));
+    return poll(descriptors, count, 0);
+}
+
 int pollUnlocked(pollfd* descriptors, unsigned long count, int timeoutMs, void* userdata)
 {
     auto* const mutex = static_cast<std::mutex*>(userdata);
     mutex->unlock();
-    const int ready = poll(descriptors, count, timeoutMs);
+    const int ready = pollInTicks(descriptors, count, timeoutMs);
     mutex->lock();
     // A failure would end the library's loop for good, and the next turn may well succeed.
     return std::max(ready, 0);
