@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 /// How long and how often things are measured.
 struct Effort {
-    int runs = 5;
+    int runs = 3;
     std::chrono::milliseconds warmUp = 2s;
     std::chrono::milliseconds window = 4s;
 };
