@@ -81,6 +81,13 @@ double baselineReceiver(const Clip& clip)
     });
 }
 
+/// The resident size would hide whatever reuses the pages of an earlier run.
+double heapMebibytes()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20);
+}
+
 void benchManyMonitors()
 {
     const Clip clip = encodeClip({640, 480});
@@ -91,11 +98,10 @@ void benchManyMonitors()
     for (const int size : sizes) {
         measurements.emplace_back([&, size] {
             idleFor(300ms); // The last audience winds down.
-            malloc_trim(0);
-            const double before = residentMebibytes();
+            const double before = heapMebibytes();
             const Audience audience(clip, size);
             const double cpu = audience.cpuPerFrame();
-            mebibytes[size].push_back((residentMebibytes() - before) / size);
+            mebibytes[size].push_back((heapMebibytes() - before) / size);
             return cpu;
         });
     }
@@ -105,7 +111,7 @@ void benchManyMonitors()
         printComparison(QString("%1 monitors at 640 x 480, against one").arg(sizes[i]), "frame", cpu[i],
                         cpu[0], 1.25);
     for (const int size : sizes)
-        printRow(QString("memory a monitor, with %1").arg(size), {}, {}, median(mebibytes[size]), 16, "MiB");
+        printRow(QString("heap for each monitor, with %1").arg(size), {}, {}, median(mebibytes[size]), 16, "MiB");
 }
 
 /// A window that shows the time as one of 216 colours.
