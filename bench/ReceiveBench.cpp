@@ -16,8 +16,6 @@
 #include <deque>
 #include <map>
 
-#include <malloc.h>
-
 namespace {
 
 constexpr int kFps = 15;
@@ -81,13 +79,6 @@ double baselineReceiver(const Clip& clip)
     });
 }
 
-/// The resident size would hide whatever reuses the pages of an earlier run.
-double heapMebibytes()
-{
-    const struct mallinfo2 heap = mallinfo2();
-    return static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20);
-}
-
 void benchManyMonitors()
 {
     const Clip clip = encodeClip({640, 480});
@@ -111,7 +102,8 @@ void benchManyMonitors()
         printComparison(QString("%1 monitors at 640 x 480, against one").arg(sizes[i]), "frame", cpu[i],
                         cpu[0], 1.25);
     for (const int size : sizes)
-        printRow(QString("heap for each monitor, with %1").arg(size), {}, {}, median(mebibytes[size]), 16, "MiB");
+        printRow(QString("heap for each monitor, with %1").arg(size), {}, {}, median(mebibytes[size]), 16,
+                 "MiB");
 }
 
 /// A window that shows the time as one of 216 colours.

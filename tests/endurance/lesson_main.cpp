@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <deque>
 
+#include <sys/prctl.h>
+
 namespace {
 
 constexpr int kParticipants = 8;
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
 {
     const int minutes = argc > 1 ? std::atoi(argv[1]) : 20;
 
+    // The kernel would slowly round the resident size up to huge pages, which is none of the engine's doing.
+    prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
     leaveTheDesktopAlone();
     qputenv("ZAV_VIRTUAL_CAMERA", "pattern");
     QLoggingCategory::setFilterRules("default.debug=false\ndefault.info=false");
@@ -111,7 +115,8 @@ int main(int argc, char** argv)
         if (minute <= kSettlingMinutes)
             settled = resident;
         growth = std::max(growth, resident - settled);
-        std::printf("minute %d: %.1f MiB, %d pictures shown\n", minute, resident, picturesShown);
+        std::printf("minute %d: %.1f MiB resident, %.1f MiB of heap, %d pictures shown\n", minute, resident,
+                    heapMebibytes(), picturesShown);
         std::fflush(stdout);
         if (closed || std::exchange(picturesShown, 0) == 0)
             qFatal("lesson: the recording or the pictures have ended");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -98,4 +99,10 @@ double residentMebibytes()
     double residentPages = 0;
     std::ifstream("/proc/self/statm") >> mappedPages >> residentPages;
     return residentPages * getpagesize() / (1 << 20);
+}
+
+double heapMebibytes()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20);
 }

@@ -35,6 +35,8 @@ QByteArray contentsOf(const QString& path);
 int threadCount();
 int fileDescriptorCount();
 double residentMebibytes();
+/// What is allocated and not yet freed, whether or not its pages were touched or used before.
+double heapMebibytes();
 
 /// Whether a process, by default this one, has the file open.
 bool isOpen(const QString& path, const QString& processId = "self");
