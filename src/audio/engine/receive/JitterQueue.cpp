@@ -89,7 +89,9 @@ std::optional<JitterQueue::Frame> JitterQueue::pop()
     if (m_packets.empty() || (m_needPrebuffer && !finishPrebuffering()))
         return std::nullopt;
 
-    if (!m_catchUp || m_packets.front().frameCounter > m_catchUp->target)
+    // A stray counter can put the target out of reach, and a gentle rhythm is no match for a flood.
+    const bool isFlooded = m_packets.size() / m_delayCount >= kRhythms[0].fromMultiple;
+    if (!m_catchUp || m_packets.front().frameCounter > m_catchUp->target || isFlooded)
         m_catchUp = planCatchUp();
     return m_catchUp ? stepCatchUp() : playInSequence();
 }

@@ -116,6 +116,15 @@ TEST_F(JitterQueueTest, StopsDroppingOnceTheBacklogIsPlayed)
     EXPECT_EQ(pop(13), "34 35 36 37 38 39 40 41 42 43 44 45 46");
 }
 
+TEST_F(JitterQueueTest, AFloodOverridesAGentleCatchUpWhoseTargetIsAStray)
+{
+    putRange(1, 35);
+    put(UINT64_MAX);
+    EXPECT_EQ(pop(2), "1 2");
+    putRange(36, 800);
+    EXPECT_EQ(pop(3), "3 14 25");
+}
+
 TEST_F(JitterQueueTest, TakesUpARestartedSenderWithoutTheOldBacklog)
 {
     putRange(1000, 1400);
