@@ -86,6 +86,7 @@ void benchManyMonitors()
     std::map<int, std::vector<double>> mebibytes;
 
     std::vector<std::function<double()>> measurements;
+    measurements.reserve(sizes.size());
     for (const int size : sizes) {
         measurements.emplace_back([&, size] {
             idleFor(300ms); // The last audience winds down.

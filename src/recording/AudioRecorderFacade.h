@@ -3,6 +3,7 @@
 #include "recording/ZavAudioRecorder.h"
 
 #include <QDebug>
+#include <QThread>
 
 /// The body of `MicphoneRecorder` and `SpeakerRecorder`. The host's thread.
 class AudioRecorderFacade {

@@ -6,6 +6,7 @@
 #include "recording/ZavAVRecorder.h"
 
 #include <QDebug>
+#include <QThread>
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 

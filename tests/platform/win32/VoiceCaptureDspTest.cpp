@@ -148,7 +148,7 @@ protected:
             EXPECT_TRUE(SUCCEEDED(dsp.drain()));
         }
         startUs += chunks * 10'000;
-        EXPECT_NEAR(dsp.output.size(), played.size(), kRate / 4);
+        EXPECT_NEAR(dsp.output.size(), played.size(), kRate / 4.0);
         return decibelsBelow(std::span(echo).subspan(kSettlingFrames),
                              std::span(dsp.output).subspan(kSettlingFrames));
     }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <numeric>
+#include <span>
 
 TEST(SoundFifo, CutsChunksIntoStampedFramesAndLosesNoSample)
 {

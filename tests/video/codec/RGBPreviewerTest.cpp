@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <span>
+
 namespace {
 
 /// The greatest error of any component of any pixel.

@@ -10,6 +10,7 @@
 #include "support/Wait.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <gmock/gmock.h>
 
@@ -118,8 +119,8 @@ TEST_P(EachSpeaker, PlaysAFileWhole)
 
     // Counted in loud samples, so that a gap on a busy machine does not matter. They are 92 % of the tone's.
     const auto heardMs = [&] {
-        return std::ranges::count_if(probe.heard(), [](int sample) { return std::abs(sample) > 400; }) / 48 /
-               0.93;
+        return std::ranges::count_if(probe.heard(), [](int sample) { return std::abs(sample) > 400; }) /
+               48.0 / 0.93;
     };
     EXPECT_TRUE(waitUntil([&] { return finishes > 0 && heardMs() > 1440; })) << heardMs();
     runEventsFor(300ms);

@@ -82,7 +82,7 @@ TEST(ZavAudioMixer, LimitsASumAlongItsKneeCurve)
 
     for (ConstantInput& input : inputs)
         input.value = 1000;
-    EXPECT_NEAR(mixChunks(10).back(), 3000 * 28000 / 89150, 5);
+    EXPECT_NEAR(mixChunks(10).back(), 3000.0 * 28000 / 89150, 5);
     EXPECT_NEAR(mixChunks(1400).back(), 3000, 2);
 
     // Another number of players has a limiter of its own, which fades in.

@@ -259,7 +259,7 @@ TEST_F(MicPlayer, SendsDesktopSoundAmplifiedThroughItsOwnCallback)
         }));
         const size_t bytes = std::transform_reduce(latest.begin(), latest.end(), size_t{0}, std::plus(),
                                                    [](const WirePacket& packet) { return packet[8]; });
-        EXPECT_NEAR(bytes / 25.0, payloadBytes, payloadBytes / 2);
+        EXPECT_NEAR(bytes / 25.0, payloadBytes, payloadBytes / 2.0);
     }
     EXPECT_EQ(sentScreenAudio().classRoomID, kClassRoom);
     EXPECT_EQ(packetsSent(), 0U);
