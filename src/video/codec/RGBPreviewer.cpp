@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -15,8 +16,9 @@ constexpr size_t kOverrunBytes = 256;
 QImage makeCanvas(int width, int height)
 {
     const int lineBytes = width * kBytesPerPixel;
-    auto* pixels = static_cast<uchar*>(av_malloc(static_cast<size_t>(lineBytes) * height + kOverrunBytes));
-    return pixels ? QImage(pixels, width, height, lineBytes, QImage::Format_RGB32, av_free, pixels)
+    // Aligned well enough. FFmpeg's stricter allocator would splinter the heap a little with every image.
+    auto* pixels = static_cast<uchar*>(std::malloc(static_cast<size_t>(lineBytes) * height + kOverrunBytes));
+    return pixels ? QImage(pixels, width, height, lineBytes, QImage::Format_RGB32, std::free, pixels)
                   : QImage();
 }
 
