@@ -45,8 +45,9 @@ TEST_F(Classroom, RecordsAWindowOrARectangleToAFileAPushOrBoth)
 
         QStringList results{lesson.file};
         if (!lesson.push.isEmpty()) {
-            results += server.recording(lesson.push.section('/', -1));
-            ASSERT_TRUE(waitUntil([&] { return server.hasFinished(lesson.push.section('/', -1)); }));
+            const QString stream = lesson.push.section('/', -1);
+            results += server.recording(stream);
+            ASSERT_TRUE(waitUntil([&] { return server.hasFinished(stream); }));
         }
         results.removeAll({});
         for (const QString& result : results) {
