@@ -26,7 +26,7 @@ public:
 
     /// `stop` for the destructor of an owner that listens to this worker and is not a worker itself: Qt
     /// leaks a connection whose receiver goes in the middle of a signal.
-    void stopFor(const QObject* owner);
+    virtual void stopFor(const QObject* owner);
 
     /// Raises `isStopping` ahead of a `stop` that is sure to come. An owner passes it on to those of its
     /// workers that call the host, so that no call begins after the host has let go. Any thread.

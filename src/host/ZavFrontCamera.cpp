@@ -7,7 +7,7 @@ ZavFrontCamera::ZavFrontCamera(const char* device, int width, int height)
     : m_pipeline(new FrontCamera(device ? device : "", {width, height}))
 {
     ZavFFmpeg::registerAll();
-    connect(m_pipeline, &FrontCamera::imageReady, this, &ZavFrontCamera::imageReady);
+    m_pipeline->connectPreview(this, &ZavFrontCamera::imageReady);
     m_pipeline->start();
 }
 

@@ -11,7 +11,7 @@ template <typename Facade>
 void connectAndStart(LiveMonitor* pipeline, Facade* facade)
 {
     ZavFFmpeg::registerAll();
-    QObject::connect(pipeline, &LiveMonitor::imageReady, facade, &Facade::imageReady);
+    pipeline->connectPreview(facade, &Facade::imageReady);
     QObject::connect(pipeline, &LiveMonitor::disconnected, facade, &Facade::disconnected);
     QObject::connect(pipeline, &LiveMonitor::failed, facade, &Facade::failed);
     pipeline->start();

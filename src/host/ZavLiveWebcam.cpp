@@ -22,7 +22,7 @@ ZavLiveWebcam::ZavLiveWebcam(const char* device, int senderId, int width, int he
     filterResolution(width, height, maxResolutionWidth(resolution), maxResolutionHeight(resolution));
     m_pipeline = new LiveWebcam(device ? device : "", senderId, {width, height}, uploading, flip, bitrateX,
                                 resolution);
-    connect(m_pipeline, &LiveWebcam::imageReady, this, &ZavLiveWebcam::imageReady);
+    m_pipeline->connectPreview(this, &ZavLiveWebcam::imageReady);
     connect(m_pipeline, &Worker::failed, this, &ZavLiveWebcam::failed);
     m_pipeline->start();
 }

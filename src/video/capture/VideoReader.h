@@ -75,7 +75,6 @@ protected:
 
     /// Empty while there is no input, or no video in it.
     std::optional<VideoInput::Stream> videoStream() const;
-    bool hasVideoStream() const { return videoStream().has_value(); }
     int fps() const;
 
 private:

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include <utility>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 }
@@ -11,6 +13,9 @@ namespace {
 /// Two 4K screens side by side still fit.
 constexpr int64_t kMaxH264Pixels = 4096 * 4096;
 constexpr int64_t kMaxH264PictureStoreBytes = 256 << 20;
+
+/// Frames a receive cache lets through while the reader opens: in practice none, or the first one.
+constexpr size_t kMostEarlyPackets = 8;
 
 int getBufferWithinBudget(AVCodecContext* context, AVFrame* frame, int flags)
 {
@@ -36,6 +41,7 @@ VideoDecoder::VideoDecoder(const AVCodecParameters* parameters)
     : Worker("VideoDecoder")
     , m_context(openDecoder(parameters))
     , m_frame(av_frame_alloc())
+    , m_hasInput(parameters != nullptr)
 {
     Q_CHECK_PTR(m_frame.get());
 }
@@ -47,6 +53,24 @@ VideoDecoder::~VideoDecoder()
 
 void VideoDecoder::process(const VideoPacket& vp)
 {
+    if (!m_hasInput) {
+        if (m_early.size() < kMostEarlyPackets)
+            m_early.push_back(vp);
+        return;
+    }
+    decodeAndEmit(vp);
+}
+
+void VideoDecoder::changeInput(const VideoDecodeCodecContext& vcc)
+{
+    m_context = openDecoder(vcc.codecpar());
+    m_hasInput = true;
+    for (const VideoPacket& vp : std::exchange(m_early, {}))
+        decodeAndEmit(vp);
+}
+
+void VideoDecoder::decodeAndEmit(const VideoPacket& vp)
+{
     if (!m_context) {
         qDebug("[VideoDecoder] The CodecContext isn't open.");
         return;
@@ -57,11 +81,6 @@ void VideoDecoder::process(const VideoPacket& vp)
     m_frame->pts = m_frame->best_effort_timestamp;
     emit decoded(VideoFrame(m_frame.get()));
     av_frame_unref(m_frame.get());
-}
-
-void VideoDecoder::changeInput(const VideoDecodeCodecContext& vcc)
-{
-    m_context = openDecoder(vcc.codecpar());
 }
 
 ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters)

@@ -5,13 +5,15 @@
 #include "video/VideoFrame.h"
 #include "video/VideoPacket.h"
 
+#include <vector>
+
 /// Decodes every packet, in order, as a stream whose pictures build on each other needs it.
 /// Its slots run on its own thread. It never raises `failed`: a packet that does not decode is dropped.
 class VideoDecoder : public Worker {
     Q_OBJECT
 
 public:
-    /// Without parameters, packets are dropped until the first `changeInput`.
+    /// Without parameters, the first few packets wait for the first `changeInput`, and others are dropped.
     explicit VideoDecoder(const AVCodecParameters* parameters = nullptr);
     ~VideoDecoder() override;
 
@@ -25,9 +27,16 @@ signals:
 private:
     static ff::CodecContext openDecoder(const AVCodecParameters* parameters);
 
+    void decodeAndEmit(const VideoPacket& vp);
+
     /// True when a picture came out, into `m_frame`.
     bool decode(const AVPacket& packet);
 
     ff::CodecContext m_context;
     const ff::Frame m_frame;
+    bool m_hasInput;
+
+    /// What came before the input was known: a receive cache may hand on its first frames before the reader,
+    /// on another thread, has announced the input, and the first is the key frame that the others need.
+    std::vector<VideoPacket> m_early;
 };

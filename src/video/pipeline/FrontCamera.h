@@ -2,11 +2,7 @@
 
 #include "video/pipeline/VideoSource.h"
 
-#include <QImage>
-
 #include <string>
-
-class RGBPreviewer;
 
 /// The mirrored preview of a camera, which is sent nowhere.
 class FrontCamera : public VideoSource {
@@ -18,12 +14,4 @@ public:
 
     using VideoSource::changeOutput;
     void changeOutput(int width, int height) { emit ChangeOutput(0, 0, width, height); }
-
-signals:
-    void imageReady(const QImage& image);
-
-private:
-    void connectPipeline();
-
-    const WorkerPtr<RGBPreviewer> m_previewer;
 };

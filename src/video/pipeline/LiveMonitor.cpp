@@ -1,15 +1,12 @@
 #include "video/pipeline/LiveMonitor.h"
 
-#include "video/codec/RGBPreviewer.h"
 #include "video/codec/VideoDecoder.h"
-#include "video/filter/CopyFilter.h"
 #include "video/transport/LiveMonitorReader.h"
 
 #include <QDebug>
 
 LiveMonitor::LiveMonitor(WorkerPtr<LiveMonitorReader> monitorReader)
-    : VideoSource(std::move(monitorReader), makeWorker<VideoDecoder>(), makeWorker<CopyFilter>())
-    , m_previewer(makeWorker<RGBPreviewer>())
+    : VideoSource(std::move(monitorReader), makeWorker<VideoDecoder>())
 {
     connectPipeline();
 }
@@ -23,9 +20,10 @@ std::string LiveMonitor::getReceivingStatisticsData() const
 
 void LiveMonitor::connectPipeline()
 {
-    connect(filters(), &VideoFilters::frameToPreviewGot, m_previewer.get(), &RGBPreviewer::process);
-    connect(m_previewer.get(), &RGBPreviewer::imageReady, this, &LiveMonitor::imageReady);
-    forwardFailure(m_previewer.get());
+    // Straight from the cache: passing through the reader's thread would cost a wake-up a frame.
+    connect(reader<LiveMonitorReader>()->cache(), &LiveMonitorCache::packetGot, decoder(),
+            &VideoDecoder::process);
+    preview(decoder(), &VideoDecoder::decoded);
 
     connect(reader(), &VideoReader::disconnected, this, &LiveMonitor::disconnected);
     connect(this, &LiveMonitor::delayToChange, reader<LiveMonitorReader>(),

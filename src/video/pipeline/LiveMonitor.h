@@ -2,13 +2,10 @@
 
 #include "video/pipeline/VideoSource.h"
 
-#include <QImage>
-
 #include <cstdint>
 #include <string>
 
 class LiveMonitorReader;
-class RGBPreviewer;
 
 /// The pipeline that shows one remote stream: receive cache and reader, decoder, previewer.
 class LiveMonitor : public VideoSource {
@@ -22,7 +19,6 @@ public:
 
 signals:
     void disconnected();
-    void imageReady(const QImage& image);
     void delayToChange();
 
 protected:
@@ -30,8 +26,6 @@ protected:
 
 private:
     void connectPipeline();
-
-    const WorkerPtr<RGBPreviewer> m_previewer;
 };
 
 class LiveWebcamMonitor : public LiveMonitor {

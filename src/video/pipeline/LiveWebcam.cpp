@@ -2,7 +2,6 @@
 
 #include "video/capture/LiveWebcamReader.h"
 #include "video/codec/LiveEncoders.h"
-#include "video/codec/RGBPreviewer.h"
 #include "video/filter/LiveFilters.h"
 #include "video/transport/VideoUploader.h"
 
@@ -18,7 +17,6 @@ LiveWebcam::LiveWebcam(const std::string& device, int senderId, QSize outputSize
                        bool flipped, float bitrateX, int resolution)
     : VideoSource(makeWorker<LiveWebcamReader>(device, kFps, resolution),
                   makeWorker<LiveWebcamFilters>(outputSize, flipped, bitrateX))
-    , m_previewer(makeWorker<RGBPreviewer>())
     , m_encoder(makeWorker<LiveWebcamEncoder>(kFps, kFps, bitrateX))
     , m_uploader(makeWorker<LiveWebcamUploader>(senderId, uploading))
 {
@@ -40,12 +38,10 @@ void LiveWebcam::connectPipeline()
     connect(this, &LiveWebcam::SetBitrateX, m_encoder.get(), &VideoEncoder::setBitrateX);
     connect(reader(), &VideoReader::opened, this, &LiveWebcam::cameraOpenedCheck);
 
-    connect(branches, &VideoFilters::frameToPreviewGot, m_previewer.get(), &RGBPreviewer::process);
-    connect(m_previewer.get(), &RGBPreviewer::imageReady, this, &LiveWebcam::imageReady);
+    preview(branches, &VideoFilters::frameToPreviewGot);
     connect(branches, &VideoFilters::frameToEncodeGot, m_encoder.get(), &VideoEncoder::process);
     connect(m_encoder.get(), &VideoEncoder::packetGot, m_uploader.get(), &VideoUploader::process);
 
-    forwardFailure(m_previewer.get());
     forwardFailure(m_encoder.get());
     forwardFailure(m_uploader.get());
 }

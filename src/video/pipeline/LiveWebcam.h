@@ -2,11 +2,8 @@
 
 #include "video/pipeline/VideoSource.h"
 
-#include <QImage>
-
 #include <string>
 
-class RGBPreviewer;
 class VideoEncoder;
 class VideoUploader;
 
@@ -46,14 +43,12 @@ signals:
     void StartFlip();
     void StopFlip();
     void SetBitrateX(float times);
-    void imageReady(const QImage& image);
 
 private:
     void windDown() override;
     void connectPipeline();
     void cameraOpenedCheck();
 
-    const WorkerPtr<RGBPreviewer> m_previewer;
     const WorkerPtr<VideoEncoder> m_encoder;
     const WorkerPtr<VideoUploader> m_uploader;
 };

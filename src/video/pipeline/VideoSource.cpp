@@ -23,6 +23,11 @@ VideoSource::VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoFilters> 
 {
 }
 
+VideoSource::VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoDecoder> decoder)
+    : VideoSource(std::move(reader), std::move(decoder), nullptr)
+{
+}
+
 VideoSource::~VideoSource()
 {
     qDebug("VideoSource::~VideoSource");
@@ -34,20 +39,28 @@ void VideoSource::windDown()
     m_reader->windDown();
 }
 
+void VideoSource::stopFor(const QObject* owner)
+{
+    if (m_previewer)
+        m_previewer->disconnect(owner);
+    Worker::stopFor(owner);
+}
+
 void VideoSource::connectPipeline()
 {
     connect(this, &VideoSource::Start, reader(), &VideoReader::start);
     connect(this, &VideoSource::Pause, reader(), &VideoReader::pause);
     connect(this, &VideoSource::Resume, reader(), &VideoReader::resume);
-    connect(this, &VideoSource::ChangeOutput, filters(), &VideoFilters::changeOutput);
-
     connect(reader(), &VideoReader::ready, m_decoder.get(), &VideoDecoder::changeInput);
-    connect(reader(), &VideoReader::ready, filters(), &VideoFilters::changeInput);
     connect(reader(), &VideoReader::packetGot, m_decoder.get(), &VideoDecoder::process);
-    connect(m_decoder.get(), &VideoDecoder::decoded, filters(), &VideoFilters::process);
-
     forwardFailure(reader());
     forwardFailure(m_decoder.get());
+    if (!m_filters)
+        return;
+
+    connect(this, &VideoSource::ChangeOutput, filters(), &VideoFilters::changeOutput);
+    connect(reader(), &VideoReader::ready, filters(), &VideoFilters::changeInput);
+    connect(m_decoder.get(), &VideoDecoder::decoded, filters(), &VideoFilters::process);
     forwardFailure(filters());
 }
 

@@ -17,8 +17,6 @@ LiveMonitorReader::LiveMonitorReader(WorkerPtr<LiveMonitorCache> cache, int avio
     : m_cache(std::move(cache))
     , m_avioBufferSize(avioBufferSize)
 {
-    // Frames pass through this thread so that none overtakes `ready` on its way to the decoder.
-    connect(m_cache.get(), &LiveMonitorCache::packetGot, this, &VideoReader::packetGot);
     connect(m_cache.get(), &LiveMonitorCache::disconnected, this, &VideoReader::disconnected);
     connect(this, &LiveMonitorReader::delayToChange, m_cache.get(), &LiveMonitorCache::delayToChange);
     connect(this, &Worker::failed, this, &LiveMonitorReader::disconnectSource);

@@ -7,8 +7,8 @@
 #include <deque>
 #include <optional>
 
-/// The first stage of a receiving pipeline. It announces the stream at the sender's first slice, before the
-/// receive cache can let any frame through, and from then on only passes on what the cache emits.
+/// The first stage of a receiving pipeline. It announces the stream at the sender's first slice, and owns the
+/// receive cache, whose frames go to the decoder without passing through this thread.
 ///
 /// The format is never guessed from a peer's bytes: some of FFmpeg's demuxers open the files and URLs that
 /// their input names. So the open has nothing to wait for, and the decoder learns the size from the stream.
@@ -19,6 +19,9 @@ public:
     ~LiveMonitorReader() override;
 
     std::string getReceivingStatisticsData() override;
+
+    /// Emits the frames. It may let the first through before `ready`.
+    const LiveMonitorCache* cache() const { return m_cache.get(); }
 
 public slots:
     /// Any thread. From now on, a slice opens the input.

@@ -10,7 +10,6 @@
 #include "video/VideoTypes.h"
 #include "video/capture/LiveWebcamReader.h"
 #include "video/codec/VideoDecoder.h"
-#include "video/filter/CopyFilter.h"
 #include "video/pipeline/VideoSource.h"
 
 #include <QTemporaryDir>
@@ -84,7 +83,7 @@ private:
 class ScriptedSource : public VideoSource {
 public:
     explicit ScriptedSource(std::shared_ptr<Script> script)
-        : VideoSource(makeWorker<ScriptedReader>(std::move(script)), makeWorker<CopyFilter>())
+        : VideoSource(makeWorker<ScriptedReader>(std::move(script)), makeWorker<VideoDecoder>())
     {
     }
 

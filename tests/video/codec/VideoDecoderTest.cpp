@@ -51,6 +51,21 @@ TEST(VideoDecoder, DecodesEveryPacketOnceItIsOpenWhateverCameBetween)
     EXPECT_EQ(pictures.count(), 4);
 }
 
+TEST(VideoDecoder, PacketsThatComeBeforeTheInputIsKnownWaitForIt)
+{
+    // A receive cache may let its first frame through before the reader has announced the input.
+    const Clip clip({64, 48}, 4);
+    const auto decoder = makeWorker<VideoDecoder>();
+    const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
+
+    runOn(*decoder, [&] {
+        for (const QByteArray& unit : clip.accessUnits)
+            decoder->process(packetOf(unit));
+        decoder->changeInput(streamOf(AV_CODEC_ID_H264));
+    });
+    EXPECT_EQ(pictures.count(), 4);
+}
+
 TEST(VideoDecoder, RefusesH264ThatWouldTakeTooMuchMemory)
 {
     // Headers and the start of an IDR slice, which FFmpeg would fill in to a whole picture.
