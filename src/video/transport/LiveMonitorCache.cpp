@@ -60,7 +60,8 @@ void LiveMonitorCache::subscribe(ZavMediaManager::SliceSignal signal)
 
 void LiveMonitorCache::emitFrame(const VideoPacketAssembler& frame)
 {
-    emit packetGot(VideoPacket(frame.payload()));
+    if (const VideoPacket packet(frame.payload()); packet.packet()->data) // Else memory is short.
+        emit packetGot(packet);
     if (frame.fps() != m_frames.fps())
         emit inputChanged(frame.fps());
 }
