@@ -24,28 +24,26 @@ int AudioMixerManager::SpeakerVolumeIsAvailable(bool* available) const
 int AudioMixerManager::SetSpeakerVolume(float volume)
 {
     qInfo("AudioMixerManager::SetSpeakerVolume(volume=%f)", volume);
-    const auto range = m_speaker.volumeRange();
-    if (!range)
-        return -1;
-
-    const int64_t level = range->levelFor(volume);
-    qInfo() << "SetSpeakerVolume level is " << level;
-    if (!range->contains(level)) {
-        qInfo("SetSpeakerVolume set volume is wrong");
-        return -1;
-    }
-    return m_speaker.setLevel(level);
+    return m_speaker.setLevelOnScale([volume](const VolumeRange& range) -> std::optional<uint32_t> {
+        const int64_t level = range.levelFor(volume);
+        qInfo().nospace() << "SetSpeakerVolume level is " << level;
+        if (!range.contains(level)) {
+            qInfo("SetSpeakerVolume set volume is wrong");
+            return std::nullopt;
+        }
+        return static_cast<uint32_t>(level);
+    });
 }
 
 int AudioMixerManager::SpeakerVolume(float* volume) const
 {
     *volume = 0;
-    uint32_t level = 0;
-    const auto range = m_speaker.volumeRange();
-    if (!range || m_speaker.getLevel(&level) != 0)
+    const auto reading = m_speaker.levelOnScale();
+    if (!reading)
         return -1;
 
-    const auto current = range->volumeAt(level);
+    const auto& [level, range] = *reading;
+    const auto current = range.volumeAt(level);
     *volume = current.value_or(0);
     return current ? 0 : -1;
 }

@@ -127,11 +127,27 @@ std::optional<VolumeRange> MixerSide::volumeRange() const
 {
     const std::lock_guard lock(m_mutex);
     const auto id = require(&MixerLineState::volume);
-    const auto control = id ? device().queryControlById(*id) : std::nullopt;
-    if (!control)
+    return id ? rangeOf(*id) : std::nullopt;
+}
+
+int MixerSide::setLevelOnScale(const std::function<std::optional<uint32_t>(const VolumeRange&)>& choose) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto id = require(&MixerLineState::volume);
+    const auto range = id ? rangeOf(*id) : std::nullopt;
+    const auto level = range ? choose(*range) : std::nullopt;
+    return level && device().SetUnsignedControlValue(*id, *level) ? 0 : -1;
+}
+
+std::optional<std::pair<uint32_t, VolumeRange>> MixerSide::levelOnScale() const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto id = require(&MixerLineState::volume);
+    const auto range = id ? rangeOf(*id) : std::nullopt;
+    const auto level = range ? device().GetUnsignedControlValue(*id) : std::nullopt;
+    if (!level)
         return std::nullopt;
-    return VolumeRange{control->Bounds.dwMinimum, control->Bounds.dwMaximum,
-                       static_cast<uint16_t>(control->Metrics.cSteps)};
+    return std::pair(*level, *range);
 }
 
 bool MixerSide::requireOpen() const
@@ -139,6 +155,15 @@ bool MixerSide::requireOpen() const
     if (!m_handle)
         qInfo("no avaliable %s mixer exists", m_kind.direction);
     return m_handle != nullptr;
+}
+
+std::optional<VolumeRange> MixerSide::rangeOf(DWORD control) const
+{
+    const auto description = device().queryControlById(control);
+    if (!description)
+        return std::nullopt;
+    return VolumeRange{description->Bounds.dwMinimum, description->Bounds.dwMaximum,
+                       static_cast<uint16_t>(description->Metrics.cSteps)};
 }
 
 std::optional<DWORD> MixerSide::require(Control control) const

@@ -4,7 +4,9 @@
 #include "audio/devices/wave/VolumeRange.h"
 #include "platform/Handle.h"
 
+#include <functional>
 #include <mutex>
+#include <utility>
 
 /// The speaker's or the microphone's half of the mixer manager: the lines found on every mixer, and the one
 /// mixer that is open. Any thread. An `int` result is 0 or -1, and only 0 comes with a value.
@@ -41,10 +43,19 @@ public:
     int getLevel(uint32_t* level) const;
     std::optional<VolumeRange> volumeRange() const;
 
+    // A level means something only on the scale of its own mixer, and another thread may open a different
+    // one at any moment: these two read the scale and use the level under one lock.
+
+    /// Writes the level that `choose` picks on the open mixer's scale; nothing when it picks none.
+    int setLevelOnScale(const std::function<std::optional<uint32_t>(const VolumeRange&)>& choose) const;
+    /// The open mixer's level together with its scale.
+    std::optional<std::pair<uint32_t, VolumeRange>> levelOnScale() const;
+
 private:
     // With `m_mutex` held.
     bool requireOpen() const;
     std::optional<DWORD> require(Control control) const;
+    std::optional<VolumeRange> rangeOf(DWORD control) const;
     MixerDevice device() const { return {m_handle.get(), m_number}; }
 
     const Kind m_kind;

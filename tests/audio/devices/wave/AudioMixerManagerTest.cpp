@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -93,6 +94,19 @@ protected:
     static constexpr uint16_t kFirst = 0;
 
     SoundVolume microphone(const std::string& id) { return *system.volume(VolumeOf::Microphone, id); }
+
+    /// Runs `use` on another thread while this one runs `reopen`, each at least `times` times.
+    static void whileReopening(const std::function<void()>& reopen, const std::function<void()>& use,
+                               int times = 200)
+    {
+        std::atomic<int> uses = 0;
+        const std::jthread user([&](const std::stop_token& stop) {
+            for (; !stop.stop_requested(); ++uses)
+                use();
+        });
+        for (int round = 0; round < times || uses < times; ++round)
+            reopen();
+    }
 
     SystemWithOddMixers system;
     AudioMixerManager manager;
@@ -261,20 +275,45 @@ TEST_F(MixerTest, StaysWithItsHardwareWhileTheNumbersShift)
 TEST_F(MixerTest, AGetterMeetsAnOpenMixerOrAClosedOneButNothingBetween)
 {
     const LogCapture log;
-    std::atomic<int> reads = 0;
-    const std::jthread host([&](const std::stop_token& stop) {
-        for (; !stop.stop_requested(); ++reads) {
-            bool muted = false;
-            manager.MicrophoneMute(&muted);
-            EXPECT_FALSE(muted);
-        }
-    });
-    for (int round = 0; round < 200 || reads < 200; ++round) {
+    const auto reopen = [&] {
         manager.OpenMicrophone(kFirst);
         manager.CloseMicrophone();
-    }
+    };
+    whileReopening(reopen, [&] {
+        bool muted = false;
+        manager.MicrophoneMute(&muted);
+        EXPECT_FALSE(muted);
+    });
     EXPECT_FALSE(log.contains("failed"));
     EXPECT_FALSE(log.contains("not possible"));
+}
+
+TEST_F(MixerTest, ASpeakerLevelIsTakenAndGivenOnTheScaleOfOneMixer)
+{
+    // Scales apart, so that a level carried to the other card is refused there or reads beyond 1.0.
+    system.plug(SoundFlow::Render, "usb");
+    OddMixer& builtIn = system.describe("speaker", {{Speakers, strip(10), {{WaveOut}}}}, {{10, {100}}});
+    OddMixer& usb = system.describe("usb", {{Speakers, {{Volume, 10, "Volume", 1000, 3000}}, {{WaveOut}}}},
+                                    {{10, {1000}}});
+    ASSERT_EQ(manager.EnumerateSpeakers(), 0);
+    for (const auto& [number, card, loudest] : {std::tuple(0, &builtIn, 300U), {1, &usb, 3000U}}) {
+        ASSERT_EQ(manager.OpenSpeaker(uint16_t(number)), 0);
+        ASSERT_EQ(manager.SetSpeakerVolume(1.0), 0);
+        ASSERT_EQ(card->values[10].at(0), loudest) << number;
+        ASSERT_EQ(manager.SetSpeakerVolume(0.0), 0);
+    }
+
+    const LogCapture log;
+    int round = 0;
+    whileReopening([&] { manager.OpenSpeaker(uint16_t(++round % 2)); },
+                   [&] {
+                       EXPECT_EQ(manager.SetSpeakerVolume(0.5), 0);
+                       float volume = -1;
+                       EXPECT_EQ(manager.SpeakerVolume(&volume), 0);
+                       EXPECT_TRUE(volume == 0.0F || volume == 0.5F) << volume;
+                   },
+                   1000);
+    EXPECT_FALSE(log.contains("failed"));
 }
 
 TEST_F(MixerTest, DumpsEveryLineAndAtMostTwentyValuesOfAControl)
