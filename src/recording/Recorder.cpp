@@ -55,8 +55,12 @@ void Recorder::recordMicphone(bool included)
 
 int Recorder::start_record()
 {
+    announce();
     if (std::exchange(m_onAir, true)) {
-        qWarning("%s", m_texts.onAir);
+        if (m_texts.onAirLevel == QtWarningMsg)
+            qWarning("%s", m_texts.onAir);
+        else
+            qInfo("%s", m_texts.onAir);
         return -1;
     }
     qInfo() << m_texts.priority << thread()->priority();

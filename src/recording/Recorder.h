@@ -34,10 +34,14 @@ protected:
     struct LogTexts {
         const char* name;
         const char* onAir;
+        QtMsgType onAirLevel;
         const char* priority;
     };
 
     Recorder(LogTexts texts, RecordingTarget target, bool micIncluded);
+
+    /// Runs first in every start, a refused one too.
+    virtual void announce() = 0;
 
     virtual void record(const RecordingTarget& target, ZavAudioPcmRecorder& sound) = 0;
 

@@ -17,8 +17,8 @@ constexpr auto kMaxWaitForLastPictures = 10s;
 } // namespace
 
 ZavAVRecorder::ZavAVRecorder(RecordingTarget target, ClassroomScene scene, bool micIncluded)
-    : Recorder({"ZavAVRecorder", "on air already", "avrecord Current Priority="}, std::move(target),
-               micIncluded)
+    : Recorder({"ZavAVRecorder", "on air already", QtInfoMsg, "avrecord Current Priority="},
+               std::move(target), micIncluded)
     , m_scene(std::move(scene))
 {
 }
@@ -70,10 +70,14 @@ void ZavAVRecorder::resize_screen(int x, int y, int width, int height)
         m_video->source().resizeScreen(x, y, width, height);
 }
 
-void ZavAVRecorder::record(const RecordingTarget& target, ZavAudioPcmRecorder& sound)
+void ZavAVRecorder::announce()
 {
     qInfo("start recording screen... 9.1.15.20");
     ffmpeg_log_capture_begin();
+}
+
+void ZavAVRecorder::record(const RecordingTarget& target, ZavAudioPcmRecorder& sound)
+{
     m_failure.reset();
     m_soundWasStarted = false;
     _audioTimeStamp = 0;
@@ -102,7 +106,7 @@ bool ZavAVRecorder::startVideo()
     const int passes = waitFor([this] { return m_video->parameters() != nullptr; });
     if (!m_video->parameters())
         return fail(ZavErrorVideoEncoderLate);
-    qInfo() << "wait video opended count is " << passes;
+    qInfo().nospace() << "wait video opended count is " << passes;
     return goesOn();
 }
 
@@ -123,7 +127,7 @@ bool ZavAVRecorder::startSound(ZavAudioPcmRecorder& sound)
     const int passes = waitFor([&] { return sound.is_ready() || sound.hasEnded(); });
     if (!sound.is_ready())
         return fail(ZavErrorAudioRecorderLate);
-    qInfo() << "wait audio opended count is " << passes;
+    qInfo().nospace() << "wait audio opended count is " << passes;
 
     const auto hasBothTimeStamps = [this] { return _audioTimeStamp != 0 && m_video->originUs(); };
     waitFor([&] { return hasBothTimeStamps() || sound.hasEnded(); });
@@ -223,5 +227,5 @@ int ZavAVRecorder::waitFor(const std::function<bool()>& condition)
 void ZavAVRecorder::processFirstAudioGot(qulonglong timeStamp)
 {
     _audioTimeStamp = static_cast<int64_t>(timeStamp);
-    qInfo() << "get first audio packet time stamp " << timeStamp;
+    qInfo().nospace() << "get first audio packet time stamp " << timeStamp;
 }

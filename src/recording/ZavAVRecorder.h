@@ -29,6 +29,7 @@ signals:
     void closed();
 
 private:
+    void announce() override;
     void record(const RecordingTarget& target, ZavAudioPcmRecorder& sound) override;
 
     // The steps of a recording. Those with a result return whether it goes on.

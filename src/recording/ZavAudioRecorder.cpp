@@ -5,15 +5,19 @@
 
 ZavAudioRecorder::ZavAudioRecorder(const QString& fileName, const QString& url, bool micOnly,
                                    bool micIncluded)
-    : Recorder({"ZavAudioRecorder", "ZavAudioRecorder:: on air already", "Current Priority="},
+    : Recorder({"ZavAudioRecorder", "ZavAudioRecorder:: on air already", QtWarningMsg, "Current Priority="},
                {fileName, url, {}}, micOnly || micIncluded)
     , m_micOnly(micOnly)
 {
 }
 
-void ZavAudioRecorder::record(const RecordingTarget& target, ZavAudioPcmRecorder& sound)
+void ZavAudioRecorder::announce()
 {
     qInfo("start audio recording...");
+}
+
+void ZavAudioRecorder::record(const RecordingTarget& target, ZavAudioPcmRecorder& sound)
+{
     RecordingOutputs outputs(target);
     RecordingEncoder encoder(QFileInfo(target.filePath).suffix() == "mp3" ? AV_CODEC_ID_MP3
                                                                           : AV_CODEC_ID_AAC);

@@ -12,6 +12,7 @@ public:
     ZavAudioRecorder(const QString& fileName, const QString& url, bool micOnly, bool micIncluded);
 
 private:
+    void announce() override;
     void record(const RecordingTarget& target, ZavAudioPcmRecorder& sound) override;
     bool open(RecordingOutputs& outputs, RecordingEncoder& encoder);
     void encodeUntilEnd(ZavAudioPcmRecorder& sound, RecordingEncoder& encoder, RecordingOutputs& outputs);
