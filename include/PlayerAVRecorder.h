@@ -12,9 +12,11 @@
 /// AAC (mono, 44.1 kHz, 64 kbit/s). One recording at a time, any number in a row.
 ///
 /// Whatever ends a recording (a stop, a failure, the end of this object or of the process), its file is
-/// finished and holds what was recorded. With both outputs, a push that breaks down shows in `pushing` and
-/// the file goes on. The engine's own playout exists only after `ZavExternalMediaManager::startPlayerAudio`,
-/// and the microphone is heard only while a microphone player is open.
+/// finished and holds what was recorded. With both outputs, a push whose writes fail shows in `pushing` and
+/// the file goes on; a push that takes nothing for more than 10 s ends the recording with
+/// `ZavErrorOutputStalled`. The engine's own playout exists only after
+/// `ZavExternalMediaManager::startPlayerAudio`, and the microphone is heard only while a microphone player is
+/// open.
 ///
 /// Use it on the GUI thread, where its signals come too. No call waits for the recording.
 class ZAV_EXPORT PlayerAVRecorder : public QObject {
@@ -57,10 +59,10 @@ public:
     /// Whether there is sound to record: 0 yes, 2 no speaker, 5 the speaker's sound can't be captured.
     int canAVrecord(bool systemAudio);
 
-    /// Adds a rectangle of the desktop, in pixels, below the recorded picture; moves it; removes it.
+    /// Adds a rectangle of the desktop, in pixels, below the recorded picture; removes it; moves it.
     void openScreen(int x, int y, int width, int height);
-    void resizeScreen(int x, int y, int width, int height);
     void closeScreen();
+    void resizeScreen(int x, int y, int width, int height);
 
 signals:
     // These four carry the calls above to the recording's thread.

@@ -29,7 +29,7 @@ typedef enum _ZavCameraError {
 
     ZavErrorFilterOutput = 5000,  ///< A filter graph failed to give a picture.
     ZavErrorSourceChange = 6000,  ///< The new window or rectangle can't be captured.
-    ZavErrorOutputStalled = 8000, ///< An output took nothing for more than 10 s.
+    ZavErrorOutputStalled = 8000, ///< The push took nothing for more than 10 s.
 } ZavCameraError;
 
 Q_DECLARE_METATYPE(ZavCameraError)

@@ -95,8 +95,8 @@ int PlayerAVRecorder::startAVRecorder(QString filePath, QString pushUrl, QString
                                  &Recorder::start_record);
     emit requestAVRecord();
     disconnect(request);
-    qInfo() << "start record : mic_included = " << micIncluded
-            << " startAVRecorder thread = " << QThread::currentThread();
+    qInfo().nospace() << "start record : mic_included = " << micIncluded
+                      << " startAVRecorder thread = " << QThread::currentThread();
     return 0;
 }
 
@@ -169,7 +169,7 @@ int PlayerAVRecorder::terminateAVRecorder()
 
 void PlayerAVRecorder::recordMicphone(bool flag)
 {
-    qInfo() << "recordMicphone flag is " << flag;
+    qInfo().nospace() << "recordMicphone flag is " << flag;
     if (m_recordings->worker)
         m_recordings->worker->recordMicphone(flag);
     else
@@ -187,14 +187,14 @@ void PlayerAVRecorder::openScreen(int x, int y, int width, int height)
     emit requestOpenScreen(x, y, width, height);
 }
 
-void PlayerAVRecorder::resizeScreen(int x, int y, int width, int height)
-{
-    emit requestResizeScreen(x, y, width, height);
-}
-
 void PlayerAVRecorder::closeScreen()
 {
     emit requestCloseScreen();
+}
+
+void PlayerAVRecorder::resizeScreen(int x, int y, int width, int height)
+{
+    emit requestResizeScreen(x, y, width, height);
 }
 
 void PlayerAVRecorder::processClosed()
