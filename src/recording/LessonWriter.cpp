@@ -48,8 +48,8 @@ void LessonWriter::setOrigin(int64_t videoUs, int64_t audioUs)
     const int64_t audioLeadUs = std::max<int64_t>(videoUs - audioUs, 0);
     m_videoDelayFrames = av_rescale_q_rnd(audioLeadUs, kMicroseconds, m_videoTimeBase, AV_ROUND_UP);
     m_originUs = videoUs - av_rescale_q(m_videoDelayFrames, m_videoTimeBase, kMicroseconds);
-    qInfo() << "_audioTimeStamp is " << audioUs << ", video_first_dts is " << videoUs << ", minuend_ms is "
-            << *m_originUs / 1000;
+    qInfo().nospace() << "_audioTimeStamp is " << audioUs << ", video_first_dts is " << videoUs
+                      << ", minuend_ms is " << *m_originUs / 1000;
 }
 
 void LessonWriter::write_video(std::vector<VideoPacket> pictures)

@@ -30,7 +30,7 @@ int AudioDeviceGeneric::readData(std::span<int16_t> out, int64_t* timestampUs, i
     const auto hasNews = [this, wakeUps = m_wakeUps] { return !m_queue.empty() || m_wakeUps != wakeUps; };
     if (!m_queueChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), hasNews)) {
         lock.unlock();
-        qInfo() << timeoutMs << " ms elapsed , but no data can ben got";
+        qInfo("%d ms elapsed , but no data can ben got", timeoutMs);
         return 0;
     }
     if (m_queue.empty())
@@ -100,7 +100,7 @@ AudioDeviceGeneric::findCaptureFormat(const std::function<bool(SoundFormat)>& ac
         for (int channels = most; channels >= fewest; --channels) {
             if (const SoundFormat format{rate, channels}; accepts(format))
                 return format;
-            qInfo() << "nChannels: " << channels << " nSamplesPerSec: " << rate << "is not supported";
+            qInfo("nChannels: %d nSamplesPerSec: %d is not supported", channels, rate);
         }
     }
     qWarning("can not find matched parameter");

@@ -37,7 +37,7 @@ bool Muxer::open(bool indexFirst, AVDictionary** ioOptions, AVIOInterruptCB inte
     if (!(m_context->oformat->flags & AVFMT_NOFILE)) {
         const int result = avio_open2(&m_context->pb, m_context->url, AVIO_FLAG_WRITE, &interrupt, ioOptions);
         if (result < 0) {
-            qWarning() << "Could not open " << loggableName() << "error is " << result;
+            qWarning().nospace().noquote() << "Could not open " << loggableName() << " error is " << result;
             return false;
         }
     }
@@ -49,7 +49,7 @@ bool Muxer::open(bool indexFirst, AVDictionary** ioOptions, AVIOInterruptCB inte
 
     const int error = std::min(result, m_context->pb ? m_context->pb->error : 0);
     if (error < 0)
-        qWarning() << "Error occurred when opening output file: " << error;
+        qWarning().nospace() << "Error occurred when opening output file: " << error;
     return error >= 0;
 }
 

@@ -113,7 +113,7 @@ int PushOutput::io_interrupt_callback(void* opaque)
     auto& self = *static_cast<PushOutput*>(opaque);
     const int64_t seconds = (Clock::nowUs() - self.m_lastIoUs) / 1'000'000;
     if (seconds > kMaxSecondsWithoutIo && !self.m_hasStalled.exchange(true)) {
-        qWarning() << "io is overtime, diff is " << seconds;
+        qWarning().nospace() << "io is overtime, diff is " << seconds;
         qInfo("it is overtime to write into io");
     }
     return self.m_hasStalled || self.m_isCutOff;

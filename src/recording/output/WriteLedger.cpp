@@ -54,7 +54,7 @@ void WriteLedger::addAudio(int bytes, const WriteResults& results)
         m_report(results.push.value_or(result), std::exchange(m_bytesSinceReport, 0));
     }
     if (result < 0) {
-        qWarning() << "A: fail to write_frame, ret is " << result;
+        qWarning().nospace() << "A: fail to write_frame, ret is " << result;
         addAudioFailure();
     }
 }

@@ -69,7 +69,7 @@ void MicFeed::setIncluded(bool included)
 void MicFeed::updateRegistration()
 {
     const bool registered = m_listening && m_included;
-    qInfo() << "ZavAudioPcmRecorder set record mic flag " << registered;
+    qInfo().nospace() << "ZavAudioPcmRecorder set record mic flag " << registered;
     if (registered)
         ZavAudioProcess::instance()->addMicRecorder(this);
     else
@@ -116,8 +116,8 @@ void MicFeed::changeFormat(SoundFormat format)
     qInfo("reset the mic fifo resource");
     discardKeptChunks();
     m_resampler.emplace(format, m_recordRate);
-    qInfo() << "mic_in_sample_fmt is " << AV_SAMPLE_FMT_S16 << "mic_in_channels:" << format.channels
-            << "sample_rate:" << format.sampleRate;
+    qInfo().nospace() << "mic_in_sample_fmt is " << AV_SAMPLE_FMT_S16
+                      << " mic_in_channels: " << format.channels << " sample_rate: " << format.sampleRate;
 }
 
 void MicFeed::discardKeptChunks()

@@ -40,8 +40,9 @@ void MicMixer::dropStaleChunks(const SoundChunk& sound)
 {
     while (!m_queue.empty() && frontAgeMs(sound) > kMaxAgeMs) {
         const int ageMs = static_cast<int>(frontAgeMs(sound));
-        qInfo() << "Pop this overtime mic data, diftime is " << ageMs << "sys time " << sound.timestampUs
-                << "mic time " << m_queue.front().timestampUs << "micSize is " << m_queue.size();
+        qInfo().nospace() << "Pop this overtime mic data, diftime is " << ageMs << " sys time "
+                          << sound.timestampUs << " mic time " << m_queue.front().timestampUs
+                          << " micSize is " << m_queue.size();
         m_queue.pop_front();
         ++m_counters.stale;
         m_counters.oldestStaleMs = std::max(m_counters.oldestStaleMs, ageMs);

@@ -16,7 +16,7 @@ AVSampleFormat firstSampleFormatOf(const AVCodec& codec)
     if (!codec.sample_fmts)
         return AV_SAMPLE_FMT_S16;
     for (const AVSampleFormat* format = codec.sample_fmts; *format != AV_SAMPLE_FMT_NONE; ++format)
-        qInfo() << "support sample fmt is " << *format;
+        qInfo().nospace() << "support sample fmt is " << *format;
     return *codec.sample_fmts;
 }
 
@@ -27,7 +27,7 @@ RecordingEncoder::RecordingEncoder(AVCodecID codecId)
     const AVCodec* const codec =
         codecId == AV_CODEC_ID_AAC ? avcodec_find_encoder_by_name("aac") : avcodec_find_encoder(codecId);
     if (!codec) {
-        qWarning() << "Could not find encoder for " << avcodec_get_name(codecId);
+        qWarning().nospace() << "Could not find encoder for " << avcodec_get_name(codecId);
         return;
     }
     m_context.reset(avcodec_alloc_context3(codec));

@@ -59,7 +59,7 @@ void ZavAudioPcmRecorder::stop_record()
 {
     const std::string text = statistics();
     stop_flag = true;
-    qInfo() << "audio record statistics is " << text.c_str();
+    qInfo().nospace() << "audio record statistics is " << text.c_str();
     MediaProtocolCallbacks::reportStatistics(false, "record", "a", text);
 }
 
@@ -154,7 +154,7 @@ void ZavAudioPcmRecorder::mixUntilStopped(SoundCapture& source)
 void ZavAudioPcmRecorder::processFirstAudioGot(qulonglong timestampUs)
 {
     emit firstAudioGot(timestampUs);
-    qInfo() << "ZavAudioPcmRecorder emit timestamp " << timestampUs;
+    qInfo().nospace() << "ZavAudioPcmRecorder emit timestamp " << timestampUs;
 }
 
 void ZavAudioPcmRecorder::store_mixer_audio_data(SoundChunk chunk, bool wasPaused)

@@ -107,7 +107,7 @@ int AudioDeviceCoreSpeaker::SpeakerVolumeIsAvailable(bool* available)
         return -1;
     float volume = 0;
     *available = SUCCEEDED(control->GetMasterVolume(&volume));
-    qInfo() << "SpeakerVolumeIsAvailable is " << *available;
+    qInfo().nospace() << "SpeakerVolumeIsAvailable is " << *available;
     return 0;
 }
 

@@ -48,7 +48,7 @@ int AudioDeviceWindowsCore::Initialize(CaptureSink* owner, bool storeMode, int)
         return -1;
     }
     if (const HRESULT result = CoreAudio::createEnumerator(m_deviceEnumerator); FAILED(result)) {
-        qWarning() << "Unable to instantiate device enumerator: " << result;
+        qWarning().nospace() << "Unable to instantiate device enumerator: " << result;
         return -1;
     }
     if (m_dmo) {
@@ -72,7 +72,7 @@ bool AudioDeviceWindowsCore::Start(bool)
 
     const HRESULT result = m_captureClient ? m_audioClient->Start() : AUDCLNT_E_NOT_INITIALIZED;
     if (FAILED(result))
-        qWarning() << "Unable to start capture client: " << result;
+        qWarning().nospace() << "Unable to start capture client: " << result;
     return SUCCEEDED(result);
 }
 
@@ -99,7 +99,7 @@ void AudioDeviceWindowsCore::Stop()
 
     const std::lock_guard lock(m_endpointMutex);
     if (const HRESULT result = m_audioClient ? m_audioClient->Stop() : S_OK; FAILED(result))
-        qWarning() << "Unable to stop audio client: " << result;
+        qWarning().nospace() << "Unable to stop audio client: " << result;
 }
 
 void AudioDeviceWindowsCore::Terminate()

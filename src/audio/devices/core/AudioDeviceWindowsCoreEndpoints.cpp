@@ -34,15 +34,15 @@ std::optional<ActiveEndpoints> activeMicrophones()
 {
     ComPtr<IMMDeviceEnumerator> enumerator;
     if (const HRESULT result = CoreAudio::createEnumerator(enumerator); FAILED(result)) {
-        qWarning() << "Unable to instantiate device enumerator: " << result;
+        qWarning().nospace() << "Unable to instantiate device enumerator: " << result;
         return std::nullopt;
     }
     ActiveEndpoints microphones = CoreAudio::activeEndpoints(*enumerator, eCapture);
     if (SUCCEEDED(microphones.result))
         return microphones;
-    qWarning() << (microphones.collection ? "Unable to get device collection length: "
-                                          : "Unable to retrieve device collection: ")
-               << microphones.result;
+    qWarning().nospace() << (microphones.collection ? "Unable to get device collection length: "
+                                                    : "Unable to retrieve device collection: ")
+                         << microphones.result;
     return std::nullopt;
 }
 
@@ -60,7 +60,7 @@ ComPtr<IMMDevice> endpointAt(IMMDeviceCollection& endpoints, UINT position)
 {
     ComPtr<IMMDevice> endpoint;
     if (const HRESULT result = endpoints.Item(position, endpoint.put()); FAILED(result))
-        qWarning() << "Unable to get devices, index: " << position << "ret: " << result;
+        qWarning().nospace() << "Unable to get devices, index: " << position << " ret: " << result;
     return endpoint;
 }
 
@@ -125,8 +125,8 @@ std::optional<QString> AudioDeviceWindowsCore::readFriendlyName(IMMDeviceCollect
         std::printf("Unable to open device %d property store: %x\n", int(position), unsigned(name.result));
         break;
     case FriendlyName::NotReadable:
-        qWarning() << "Unable to retrieve friendly name for devices, index: " << position
-                   << "ret: " << name.result;
+        qWarning().nospace() << "Unable to retrieve friendly name for devices, index: " << position
+                             << " ret: " << name.result;
         break;
     case FriendlyName::Empty:
         qWarning("VT_EMPTY == varName.vt ");

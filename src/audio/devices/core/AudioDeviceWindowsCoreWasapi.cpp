@@ -18,7 +18,7 @@ ComPtr<IAudioClient> AudioDeviceWindowsCore::activateAudioClient(IMMDevice& endp
 {
     ComPtr<IAudioClient> client;
     if (const HRESULT result = CoreAudio::activate(endpoint, client); FAILED(result))
-        qWarning() << "Unable to activate audio client: " << result;
+        qWarning().nospace() << "Unable to activate audio client: " << result;
     return client;
 }
 
@@ -116,6 +116,6 @@ bool AudioDeviceWindowsCore::readPacket(ChunkCutter<int16_t>& cutter)
         cutter.add(packet.samples<int16_t>(m_format.channels), [this](auto chunk) { deliver(chunk, 0, 0); });
 
     if (const HRESULT result = m_captureClient->ReleaseBuffer(packet.frames); FAILED(result))
-        qWarning() << "Unable to release capture buffer: " << result;
+        qWarning().nospace() << "Unable to release capture buffer: " << result;
     return true;
 }

@@ -157,7 +157,7 @@ bool AudioWindowsCoreSndLoopBack::captureLoop()
         setLoopEnded();
         return false;
     }
-    qWarning() << "_Samples: " << m_format.chunkFrames() << "_devPeriod:" << m_devicePeriod;
+    qWarning().nospace() << "_Samples: " << m_format.chunkFrames() << " _devPeriod: " << m_devicePeriod;
 
     while (!waitForShutdown(0) && poll()) {
     }
@@ -175,8 +175,8 @@ bool AudioWindowsCoreSndLoopBack::poll()
 {
     UINT32 frames = 0;
     if (const HRESULT result = m_captureClient->GetNextPacketSize(&frames); FAILED(result)) {
-        qWarning() << "IAudioCaptureClient::GetNextPacketSize failed after" << m_totalFrames << " frames: hr "
-                   << result;
+        qWarning().nospace() << "IAudioCaptureClient::GetNextPacketSize failed after " << m_totalFrames
+                             << " frames: hr " << result;
         return false;
     }
     if (frames > 0)
@@ -191,8 +191,8 @@ bool AudioWindowsCoreSndLoopBack::readPacket()
 {
     CapturePacket packet;
     if (const HRESULT result = packet.take(*m_captureClient); FAILED(result)) {
-        qWarning() << "IAudioCaptureClient::GetBuffer failed after" << m_totalFrames << " frames: hr "
-                   << result;
+        qWarning().nospace() << "IAudioCaptureClient::GetBuffer failed after " << m_totalFrames
+                             << " frames: hr " << result;
         return false;
     }
     checkFlags(packet.flags);
@@ -207,8 +207,8 @@ bool AudioWindowsCoreSndLoopBack::readPacket()
     m_converter->add(packet, [&](auto chunk, int backlogMs) { handOn(chunk, packet, backlogMs); });
 
     if (FAILED(m_captureClient->ReleaseBuffer(packet.frames))) {
-        qWarning() << "IAudioCaptureClient::ReleaseBuffer flags to " << packet.flags
-                   << " after frames: " << m_totalFrames;
+        qWarning().nospace() << "IAudioCaptureClient::ReleaseBuffer flags to " << packet.flags
+                             << " after frames: " << m_totalFrames;
         return false;
     }
     return true;
@@ -220,8 +220,8 @@ void AudioWindowsCoreSndLoopBack::checkFlags(DWORD flags) const
         qWarning("Probably spurious glitch reported on first packet, or two discontinuity errors occurred "
                  "before it read from the cached buffer");
     } else if (flags != 0 && flags != AUDCLNT_BUFFERFLAGS_SILENT) {
-        qWarning() << "IAudioCaptureClient::unknown discontinuity GetBuffer set flags to " << flags
-                   << " after frames: " << m_totalFrames;
+        qWarning().nospace() << "IAudioCaptureClient::unknown discontinuity GetBuffer set flags to " << flags
+                             << " after frames: " << m_totalFrames;
     }
 }
 

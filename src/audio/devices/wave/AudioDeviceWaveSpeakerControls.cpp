@@ -86,7 +86,7 @@ int AudioDeviceWaveSpeaker::SpeakerVolumeIsAvailable(bool* available)
 {
     *available = false;
     m_mixerManager.SpeakerVolumeIsAvailable(available);
-    qInfo() << "SpeakerVolumeIsAvailable is " << *available;
+    qInfo().nospace() << "SpeakerVolumeIsAvailable is " << *available;
     return 0;
 }
 

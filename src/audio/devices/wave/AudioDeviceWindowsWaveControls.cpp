@@ -31,7 +31,7 @@ int AudioDeviceWindowsWave::SetMicphoneVolume(float volume)
         return -1;
 
     const int64_t level = m_volumeRange.levelFor(volume);
-    qInfo() << "level is " << level;
+    qInfo().nospace() << "level is " << level;
     if (!m_volumeRange.contains(level)) {
         qWarning("set volume is wrong");
         return -1;
@@ -45,7 +45,7 @@ int AudioDeviceWindowsWave::MicrophoneVolumeIsAvailable(bool* available)
         return -1;
     *available = false;
     m_mixerManager->MicrophoneVolumeIsAvailable(available);
-    qInfo() << "MicrophoneVolumeIsAvailable is " << *available;
+    qInfo().nospace() << "MicrophoneVolumeIsAvailable is " << *available;
     return 0;
 }
 

@@ -61,7 +61,8 @@ void WaveOutRing::waveOutProc(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_
 void WaveOutRing::loggingWaveOutProc(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR)
 {
     if (message == WOM_DONE)
-        qInfo() << "speaker process count is " << ++reinterpret_cast<WaveOutRing*>(instance)->m_playedChunks;
+        qInfo().nospace() << "speaker process count is "
+                          << ++reinterpret_cast<WaveOutRing*>(instance)->m_playedChunks;
 }
 
 MMRESULT WaveOutRing::openDevice(WaveDeviceChoice choice)
