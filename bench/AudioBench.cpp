@@ -6,7 +6,7 @@
 #include "audio/devices/core/AudioDeviceWindowsCore.h"
 #include "audio/devices/wave/AudioDeviceWaveSpeaker.h"
 #include "audio/devices/wave/AudioDeviceWindowsWave.h"
-#include "audio/engine/BasicAudioPlayer.h"
+#include "audio/engine/base/BasicAudioPlayer.h"
 #include "audio/engine/mix/ZavAudioMixer.h"
 #include "audio/engine/send/AudioReader.h"
 #include "platform/WebRtc.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/devices/SoundFormat.h"
-#include "audio/engine/ZavResampler.h"
+#include "audio/engine/base/ZavResampler.h"
 #include "recording/sound/SoundChunk.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/engine/ZavResampler.h"
+#include "audio/engine/base/ZavResampler.h"
 #include "audio/engine/mix/CallList.h"
 #include "audio/engine/mix/Limiter.h"
 #include "audio/engine/mix/MixerInput.h"

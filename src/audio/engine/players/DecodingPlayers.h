@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/engine/BasicAudioPlayer.h"
+#include "audio/engine/base/BasicAudioPlayer.h"
 #include "audio/engine/players/ZavAudioPcmPlayer.h"
 #include "audio/engine/players/ZavDecodeAudio.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/engine/BasicAudioPlayer.h"
-#include "audio/engine/ZavResampler.h"
+#include "audio/engine/base/BasicAudioPlayer.h"
+#include "audio/engine/base/ZavResampler.h"
 #include "audio/engine/mix/MixerInput.h"
 #include "core/FFmpeg.h"
 

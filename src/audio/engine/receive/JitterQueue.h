@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/engine/AudioPacket.h"
+#include "audio/engine/base/AudioPacket.h"
 
 #include <vector>
 

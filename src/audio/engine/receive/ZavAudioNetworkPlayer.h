@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/engine/BasicAudioPlayer.h"
-#include "audio/engine/LevelReporter.h"
+#include "audio/engine/base/BasicAudioPlayer.h"
+#include "audio/engine/base/LevelReporter.h"
 #include "audio/engine/mix/MixerInput.h"
 #include "audio/engine/mix/RemoteAudioReceiver.h"
 #include "core/Worker.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio/devices/CaptureSink.h"
-#include "audio/engine/AudioPacket.h"
-#include "audio/engine/ZavResampler.h"
+#include "audio/engine/base/AudioPacket.h"
+#include "audio/engine/base/ZavResampler.h"
 #include "audio/engine/players/ZavAudioPcmPlayer.h"
 #include "audio/engine/send/BlockStamper.h"
 #include "audio/engine/send/SenderState.h"

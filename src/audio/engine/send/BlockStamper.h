@@ -2,7 +2,7 @@
 
 #include "audio/devices/SoundFormat.h"
 #include "audio/devices/wave/CaptureStamper.h"
-#include "audio/engine/AudioPacket.h"
+#include "audio/engine/base/AudioPacket.h"
 
 #include <cstdlib>
 

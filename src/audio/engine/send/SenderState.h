@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AudioPlayer.h"
-#include "audio/engine/LevelReporter.h"
+#include "audio/engine/base/LevelReporter.h"
 #include "audio/engine/send/FrameCounter.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "Mixing.h"
 #include "ZavExternalMediaManager.h"
-#include "audio/engine/BasicAudioPlayer.h"
+#include "audio/engine/base/BasicAudioPlayer.h"
 #include "audio/engine/mix/ZavAudioProcess.h"
 #include "core/Clock.h"
 #include "support/HostSettings.h"

@@ -1,5 +1,5 @@
 #include "../mix/Mixing.h"
-#include "audio/engine/BasicAudioPlayer.h"
+#include "audio/engine/base/BasicAudioPlayer.h"
 #include "support/LogCapture.h"
 #include "support/Wait.h"
 

@@ -1,4 +1,4 @@
-#include "../VoiceTest.h"
+#include "support/VoiceTest.h"
 
 #include "audio/devices/SoundFormat.h"
 

@@ -1,4 +1,4 @@
-#include "audio/engine/AudioPacket.h"
+#include "audio/engine/base/AudioPacket.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "audio/engine/ZavResampler.h"
+#include "audio/engine/base/ZavResampler.h"
 
 #include "audio/devices/SoundFormat.h"
 #include "support/LogCapture.h"

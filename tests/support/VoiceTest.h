@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ZavExternalMediaManager.h"
-#include "audio/engine/BasicAudioPlayer.h"
+#include "audio/engine/base/BasicAudioPlayer.h"
 
 #include "support/AudioWire.h"
 #include "support/Sandbox.h"

@@ -1,4 +1,4 @@
-#include "VoiceTest.h"
+#include "support/VoiceTest.h"
 
 #include "ZavMediaProtocol.h"
 

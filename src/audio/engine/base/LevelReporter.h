@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/engine/LevelMeter.h"
+#include "audio/engine/base/LevelMeter.h"
 
 #include <atomic>
 

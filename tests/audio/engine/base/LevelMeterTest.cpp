@@ -1,4 +1,4 @@
-#include "audio/engine/LevelMeter.h"
+#include "audio/engine/base/LevelMeter.h"
 
 #include <gmock/gmock.h>
 
