@@ -34,5 +34,6 @@ struct local_audio_state {
     std::atomic<AudioDeviceGeneric*> device = nullptr;
     std::atomic<float> softGain = 0; ///< 0 for none.
     std::atomic<bool> muted = false;
-    float cachedVolume = 0; ///< As last set; 0 for none. The host's thread only.
+    /// As last set; 0 for none. The host's thread, or the capture thread when a host answers `micphoneReady`.
+    std::atomic<float> cachedVolume = 0;
 };
