@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -47,4 +48,11 @@ inline void applyGain(std::span<int16_t> samples, float gain)
 {
     for (int16_t& sample : samples)
         sample = saturate(sample * gain);
+}
+
+/// The gain for a volume on the hosts' scale, where each doubling is 10 dB: 2 gives 3.16, 4 gives 10 and
+/// 0.5 gives 0.316. Not a number for a volume below 0.
+inline float gainOfVolume(float volume)
+{
+    return std::pow(10.0F, std::log2(std::sqrt(volume)));
 }

@@ -121,7 +121,7 @@ void ZavAudioPcmPlayer::set_no_more_data()
 
 void ZavAudioPcmPlayer::set_volume_multiplier(float multiplier)
 {
-    const float gain = std::pow(10.0F, std::log2(std::sqrt(multiplier)));
+    const float gain = gainOfVolume(multiplier);
     if (std::abs(multiplier) < kVolumeTolerance) {
         qInfo("slient the pcm data");
         m_muted = true;

@@ -1,5 +1,6 @@
 #include "audio/engine/send/ZavAudioMicPlayer.h"
 
+#include "audio/devices/SoundFormat.h"
 #include "audio/devices/core/AudioDeviceWindowsCore.h"
 #include "audio/devices/wave/AudioDeviceWindowsWave.h"
 #include "audio/engine/mix/ZavAudioProcess.h"
@@ -22,9 +23,8 @@ bool isZero(float volume)
 /// 10 dB at a volume of 1.1, and 10 dB more each time that the excess over 0.9 doubles.
 float softGainFor(float volume)
 {
-    constexpr double kClipsEverything = 32768;
-    return volume > 1 ? std::min(std::pow(10, std::log2(std::sqrt((volume - 0.9) * 10))), kClipsEverything)
-                      : 0;
+    constexpr float kClipsEverything = 32768;
+    return volume > 1 ? std::min(gainOfVolume((volume - 0.9F) * 10), kClipsEverything) : 0;
 }
 
 bool findMicrophone(const QString& id, local_audio_state& capture)
