@@ -78,7 +78,7 @@ int ZavAudioPcmPlayer::set_audio_player_data(const unsigned char* data, int samp
     return available >= kChunkSamples ? 0 : -1;
 }
 
-/// Returns how many samples were queued, or FFmpeg's error.
+/// Returns how many samples were taken, whether queued or dropped, or FFmpeg's error.
 int ZavAudioPcmPlayer::convert(std::span<const int16_t> samples)
 {
     int queued = 0;
@@ -94,16 +94,32 @@ int ZavAudioPcmPlayer::convert(std::span<const int16_t> samples)
     return queued;
 }
 
+void ZavAudioPcmPlayer::setQueueLimitMs(int limitMs)
+{
+    m_queueLimitSamples = std::max(limitMs / kChunkMs, 0) * kChunkSamples;
+}
+
 int ZavAudioPcmPlayer::enqueue(std::span<int16_t> samples)
 {
-    void* plane = samples.data();
+    if (samples.empty())
+        return 0;
     const std::lock_guard lock(m_mutex);
-    const int written = av_audio_fifo_write(m_queue.get(), &plane, static_cast<int>(samples.size()));
-    if (written < 0)
+    const int room = std::max(m_queueLimitSamples - av_audio_fifo_size(m_queue.get()), 0);
+    const auto kept = samples.first(std::min(samples.size(), static_cast<size_t>(room)));
+    const bool wasOverflowing = std::exchange(m_isOverflowing, kept.size() < samples.size());
+    if (m_isOverflowing && !wasOverflowing)
+        qWarning() << "pcm player queue is full, dropping what comes beyond"
+                   << m_queueLimitSamples / kChunkSamples * kChunkMs << "ms";
+
+    void* plane = kept.data();
+    const int written = av_audio_fifo_write(m_queue.get(), &plane, static_cast<int>(kept.size()));
+    if (written < 0) {
         qWarning() << "set_audio_player_data:Could not reallocate FIFO, error " << written;
+        return written;
+    }
     m_partialSamples = av_audio_fifo_size(m_queue.get()) % kChunkSamples;
     m_started = m_started || queuedChunks() >= kChunksToStart;
-    return written;
+    return static_cast<int>(samples.size());
 }
 
 void ZavAudioPcmPlayer::set_no_more_data()

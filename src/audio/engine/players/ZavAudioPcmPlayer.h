@@ -29,7 +29,14 @@ public:
     /// Lets all that is queued play out, however little. `playFileFinished` follows, on the playout thread.
     void set_no_more_data();
 
-    /// Nothing bounds the queue: a producer that may outrun the playout watches this.
+    /// Input that finds this much queued is dropped: nothing pulls the player while the playout is stopped,
+    /// and a host may feed it faster than it plays. Well above the lead that the decoders keep.
+    static constexpr int kDefaultQueueLimitMs = 5000;
+
+    /// For a producer to which late sound is of no use. Producer, best before the first data.
+    void setQueueLimitMs(int limitMs);
+
+    /// A producer that may outrun the playout paces itself by this.
     int queued_duration_ms() const;
     /// In chunks of 10 ms.
     int played_frame_count() const { return m_playedChunks; }
@@ -49,6 +56,8 @@ private:
     bool m_parametersSet = false;
     std::optional<ZavResampler> m_resampler;
     size_t m_partialSamples = 0; ///< How much of its last chunk the queue holds, when not all of it.
+    int m_queueLimitSamples = kDefaultQueueLimitMs / kChunkMs * kPlayoutFormat.chunkSamples();
+    bool m_isOverflowing = false; ///< Whether the last input was dropped, so that each overflow logs once.
 
     mutable std::mutex m_mutex;
     const ff::AudioFifo m_queue; ///< In the playout format. Guarded by `m_mutex`, as are the two flags.

@@ -14,7 +14,7 @@ constexpr int kBitsPerSecond = 16000;
 constexpr int kHighQualityBitsPerSecond = 64000;
 constexpr int kExpectedLossPercent = 30;
 
-/// Nothing drains that queue while the playout is stopped.
+/// Nothing drains that queue while the playout is stopped, and one's own voice is of no use when late.
 constexpr int kMaxListenSelfBacklogMs = 1000;
 
 bool succeeded(int opusResult, const char* complaint)
@@ -173,10 +173,10 @@ void AudioReader::listenToSelf()
         m_listenSelfPlayer.reset(static_cast<ZavAudioPcmPlayer*>(CreateAudioPlayer(AUDIO_PCM)));
         qInfo("create a new PCM player");
         m_listenSelfPlayer->set_audio_player_parameter(kVoiceFormat.channels, 16, kVoiceFormat.sampleRate);
+        m_listenSelfPlayer->setQueueLimitMs(kMaxListenSelfBacklogMs);
     }
-    if (m_listenSelfPlayer->queued_duration_ms() < kMaxListenSelfBacklogMs)
-        m_listenSelfPlayer->set_audio_player_data(reinterpret_cast<const unsigned char*>(m_block.data()),
-                                                  m_block.size());
+    m_listenSelfPlayer->set_audio_player_data(reinterpret_cast<const unsigned char*>(m_block.data()),
+                                              m_block.size());
 }
 
 void AudioReader::compute_volume_level()

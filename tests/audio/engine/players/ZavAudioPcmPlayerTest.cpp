@@ -1,6 +1,7 @@
 #include "audio/engine/players/ZavAudioPcmPlayer.h"
 
 #include "../mix/Mixing.h"
+#include "support/LogCapture.h"
 
 #include <QPointer>
 
@@ -114,6 +115,28 @@ TEST_F(PcmPlayer, EachDoublingOfTheMultiplierIsTenDecibels)
         give(Samples(4800, 1000));
         EXPECT_NEAR(mixChunks(10).back(), level, 4) << multiplier;
     }
+}
+
+TEST_F(PcmPlayer, KeepsWhatCameFirstUpToItsLimitAndTellsOfEachOverflowOnce)
+{
+    const LogCapture log;
+    const auto overflows = [&log] { return log.count("pcm player queue is full"); };
+    player->set_audio_player_parameter(1, 16, 48000);
+    EXPECT_EQ(give(tone(1000, 48000, 4)), 0);
+    EXPECT_EQ(overflows(), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(give(tone(2000, 48000, 1)), 0);
+    EXPECT_EQ(player->queued_duration_ms(), ZavAudioPcmPlayer::kDefaultQueueLimitMs);
+    EXPECT_EQ(overflows(), 1);
+
+    const Samples played = mixChunks(600);
+    EXPECT_NEAR(audibleMs(played), ZavAudioPcmPlayer::kDefaultQueueLimitMs, 5)
+        << "less the resampler's delay";
+    EXPECT_NEAR(amplitudeAt(std::span(played).first(3 * 48000), 1000, 48000), 10000, 100);
+    EXPECT_NEAR(amplitudeAt(std::span(played).subspan(4500 * 48, 400 * 48), 2000, 48000), 10000, 100);
+
+    give(tone(1000, 48000, 6));
+    EXPECT_EQ(overflows(), 2);
 }
 
 TEST_F(PcmPlayer, MayBeDeletedFromItsOwnSignal)

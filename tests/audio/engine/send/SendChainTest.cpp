@@ -1,8 +1,10 @@
+#include "audio/engine/mix/ZavAudioMixer.h"
 #include "audio/engine/mix/ZavAudioProcess.h"
 #include "audio/engine/send/AudioReader.h"
 #include "core/Clock.h"
 
 #include "support/AudioWire.h"
+#include "support/Sound.h"
 
 #include <gmock/gmock.h>
 
@@ -84,6 +86,23 @@ TEST_F(SendChain, APauseSendsNothingAndUsesUpAtMost24Numbers)
     ASSERT_GT(capture(words), 20U);
     ASSERT_GT(first, 20U);
     EXPECT_EQ(frameCounterOf(sent()[first]) - frameCounterOf(sent()[first - 1]), 25U);
+}
+
+TEST_F(SendChain, OwnSoundWaitsAtMostASecondWhileNothingPlaysIt)
+{
+    open(AUDIO_MICPHONE);
+    sender.listenSelf = true;
+    for (int i = 0; i < 5; ++i)
+        capture(words);
+
+    Samples heard;
+    for (MixFrame frame; heard.size() < 3 * kPlayoutFormat.sampleRate;) {
+        ZavAudioMixer::instance()->mix(frame);
+        heard.insert(heard.end(), frame.playout.begin(), frame.playout.end());
+    }
+    const size_t audible = trimSilence(heard).size();
+    EXPECT_LE(audible, kPlayoutFormat.sampleRate);
+    EXPECT_GT(audible, kPlayoutFormat.sampleRate / 2);
 }
 
 TEST(FrameCounter, KeepsTheLengthOfShortPausesOnly)
