@@ -11,6 +11,7 @@
 
 #include <QDebug>
 
+#include <condition_variable>
 #include <mutex>
 #include <set>
 
@@ -23,7 +24,9 @@ constexpr int kLongOpenMs = 10 * 60 * 1000;
 /// A host may leave a player open when it exits, and its thread must not run into static destruction.
 struct LiveParsers {
     std::mutex mutex;
-    std::set<AudioParser*> parsers;
+    std::set<AudioParser*> parsers; ///< Those that a player owns.
+    int lettingGo = 0; ///< Those that a player let go of, and that have not yet ended by themselves.
+    std::condition_variable haveLetGo;
     bool endsAtExit = false;
 };
 
@@ -38,16 +41,17 @@ LiveParsers& live()
 AudioParser::AudioParser(SenderState& sender, local_audio_state& capture)
     : m_sender(sender)
     , m_capture(capture)
-    , m_reader(sender, capture)
+    , m_reader(std::make_unique<AudioReader>(sender, capture))
 {
     const auto noteOpened = [this] { m_opened.release(); };
     connect(this, &AudioParser::openfinished, noteOpened);
-    connect(&m_reader, &AudioReader::openfinished, this, &AudioParser::openfinished, Qt::DirectConnection);
-    connect(this, &AudioParser::finished, &m_thread, &QThread::quit, Qt::DirectConnection);
+    connect(m_reader.get(), &AudioReader::openfinished, this, &AudioParser::openfinished,
+            Qt::DirectConnection);
+    connect(this, &AudioParser::finished, m_thread.get(), &QThread::quit, Qt::DirectConnection);
 
-    m_thread.setObjectName("AudioParser");
-    moveToThread(&m_thread);
-    m_thread.start();
+    m_thread->setObjectName("AudioParser");
+    moveToThread(m_thread.get());
+    m_thread->start();
 
     const std::lock_guard lock(live().mutex);
     live().parsers.insert(this);
@@ -62,7 +66,35 @@ AudioParser::~AudioParser()
         live().parsers.erase(this);
     }
     endCapture();
+    m_reader.reset();
     qInfo("AudioParser::~AudioParser()");
+
+    if (m_ownCapture) {
+        const std::lock_guard lock(live().mutex);
+        --live().lettingGo;
+        live().haveLetGo.notify_all();
+    }
+}
+
+void AudioParser::letGo(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture)
+{
+    AudioParser& self = *parser;
+    capture->playerHasLetGo = true;
+    self.m_ownCapture = std::move(capture);
+
+    AudioPlayer& player = self.m_sender.player;
+    disconnect(&player, nullptr, &self, nullptr);
+    disconnect(&self, nullptr, &player, nullptr);
+    if (self.m_device)
+        self.m_device->disconnect(&player);
+    if (AudioDeviceGeneric* const device = self.m_capture.device)
+        device->Stop();
+
+    const std::lock_guard lock(live().mutex);
+    live().parsers.erase(&self);
+    ++live().lettingGo;
+    // After the slot that runs the loop has returned; at the latest as the thread ends.
+    parser.release()->deleteLater();
 }
 
 void AudioParser::startParsePacket()
@@ -71,7 +103,7 @@ void AudioParser::startParsePacket()
     if (!local_parse()) {
         qWarning("AudioParser:local parse failed!!");
         emit openfinished();
-        emit m_reader.finished();
+        emit m_reader->finished();
     }
     qInfo("AudioParser thread exit");
     emit finished();
@@ -117,7 +149,7 @@ bool AudioParser::openDesktopSound()
 
 bool AudioParser::initialize()
 {
-    const bool initialized = m_device->Initialize(&m_reader, false, AudioPacket::kBlockMs) == 0;
+    const bool initialized = m_device->Initialize(m_reader.get(), false, AudioPacket::kBlockMs) == 0;
     if (!initialized)
         qWarning("AudioParser: fail to init capture");
     m_capture.device = m_device.get();
@@ -126,16 +158,20 @@ bool AudioParser::initialize()
 
 bool AudioParser::capture()
 {
+    // The host closed the player when it became ready.
+    if (m_capture.playerHasLetGo)
+        return true;
+
     if (!m_device->Start(false)) {
         qWarning("AudioParser: fail to start capture");
         return false;
     }
-    m_reader.startReadAudio(m_device->format());
+    m_reader->startReadAudio(m_device->format());
 
-    qInfo() << "capture:: Current Priority=" << m_thread.priority();
-    m_thread.setPriority(QThread::TimeCriticalPriority);
+    qInfo() << "capture:: Current Priority=" << m_thread->priority();
+    m_thread->setPriority(QThread::TimeCriticalPriority);
     favourThisThread();
-    qInfo() << "capture::  Current Priority=" << m_thread.priority();
+    qInfo() << "capture::  Current Priority=" << m_thread->priority();
 
     if (!m_device->Dowork(false)) {
         qWarning("AudioParser: stop working capture");
@@ -149,12 +185,15 @@ void AudioParser::endCapture()
     if (std::exchange(m_hasEnded, true))
         return;
 
-    waitForOpen();
-    if (AudioDeviceGeneric* const device = m_capture.device)
-        device->Stop();
-    qInfo("ZavAudioMicPlayer->audioParseThread :: begin wait");
-    m_thread.wait();
-    qInfo("ZavAudioMicPlayer->audioParseThread :: end wait");
+    // One that was let go ends on its own thread, where the loop has returned already.
+    if (!m_ownCapture) {
+        waitForOpen();
+        if (AudioDeviceGeneric* const device = m_capture.device)
+            device->Stop();
+        qInfo("ZavAudioMicPlayer->audioParseThread :: begin wait");
+        m_thread->wait();
+        qInfo("ZavAudioMicPlayer->audioParseThread :: end wait");
+    }
     qInfo() << "ret is " << disconnect();
 
     m_capture.device = nullptr;
@@ -179,8 +218,9 @@ void AudioParser::waitForOpen()
 
 void AudioParser::endEveryCapture()
 {
-    const std::lock_guard lock(live().mutex);
+    std::unique_lock lock(live().mutex);
     live().endsAtExit = false;
     for (AudioParser* parser : live().parsers)
         parser->endCapture();
+    live().haveLetGo.wait(lock, [] { return live().lettingGo == 0; });
 }

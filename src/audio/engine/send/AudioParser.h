@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/send/AudioReader.h"
+#include "audio/engine/send/DeleteOnItsThread.h"
 
 #include <QSemaphore>
 #include <QThread>
@@ -8,7 +9,7 @@
 #include <memory>
 
 /// The capture thread of one open sending player: it makes the device and runs its loop, and with it the
-/// send chain. The slot runs on that thread; the rest belongs to the host's.
+/// send chain. The slot runs on that thread; the rest belongs to the host's, but for `letGo`.
 class AudioParser final : public QObject {
     Q_OBJECT
 
@@ -17,6 +18,14 @@ public:
     AudioParser(SenderState& sender, local_audio_state& capture);
     /// Ends the capture first. `startParsePacket` must have been asked for.
     ~AudioParser() override;
+
+    /// Where a host's slot for the player's signals may run: inside the capture loop.
+    bool isCaptureThread() const { return QThread::currentThread() == m_thread.get(); }
+
+    /// Ends the capture from the capture thread, which can't wait for itself: stops the device and returns.
+    /// Once the loop has returned, the thread releases the parser and `capture`. The sender is not touched
+    /// again, so the player may go at once.
+    static void letGo(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture);
 
 public slots:
     /// The thread's only work. Returns when the capture has failed or been ended.
@@ -41,9 +50,10 @@ private:
 
     SenderState& m_sender;
     local_audio_state& m_capture;
-    QThread m_thread;
+    std::unique_ptr<local_audio_state> m_ownCapture; ///< Null unless let go.
+    const std::unique_ptr<QThread, DeleteOnItsThread> m_thread{new QThread};
     QSemaphore m_opened;
     std::unique_ptr<AudioDeviceGeneric> m_device; ///< The capture thread's until that has ended.
-    AudioReader m_reader;
+    std::unique_ptr<AudioReader> m_reader;
     bool m_hasEnded = false;
 };

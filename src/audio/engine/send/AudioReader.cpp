@@ -105,10 +105,13 @@ VoiceProcessor::Profile AudioReader::voiceProfile() const
 
 void AudioReader::on_record_data(std::span<const int16_t> chunk, int captureDelayMs, int64_t timestampUs)
 {
+    // A device may hand over the rest of its packet before it sees that it was stopped.
+    if (m_capture.playerHasLetGo)
+        return;
+    m_sender.dataArrived = true;
     followSpeakerChange();
     if (m_resampler)
         encode_audio_pcm_data(chunk, captureDelayMs, timestampUs);
-    m_sender.dataArrived = true;
 }
 
 void AudioReader::followSpeakerChange()
@@ -150,7 +153,8 @@ void AudioReader::handleBlock(int64_t timestampUs)
     m_sender.frameCounter.endSilentRun();
     apply_soft_gain();
     listenToSelf();
-    compute_volume_level();
+    if (!compute_volume_level())
+        return;
     if (isMicrophone())
         pushToRecorders(timestampUs);
     if (m_sender.sending && !m_capture.muted)
@@ -179,10 +183,11 @@ void AudioReader::listenToSelf()
                                               m_block.size());
 }
 
-void AudioReader::compute_volume_level()
+bool AudioReader::compute_volume_level()
 {
     if (const auto level = m_sender.level.add(m_block))
         emit m_sender.player.volumeChanged(m_capture.muted ? 0 : *level);
+    return !m_capture.playerHasLetGo;
 }
 
 void AudioReader::pushToRecorders(int64_t timestampUs)

@@ -15,7 +15,7 @@
 /// The send chain of one open microphone or desktop-sound player. It resamples and cleans each captured
 /// chunk; each second chunk completes a block, which is gated, amplified, metered, encoded and sent.
 ///
-/// All of it runs on the capture thread, without allocating. Delete it once that thread has ended.
+/// All of it runs on the capture thread, without allocating. Delete it once the capture loop has returned.
 class AudioReader final : public QObject, public CaptureSink {
     Q_OBJECT
 
@@ -48,7 +48,8 @@ private:
     void handleBlock(int64_t timestampUs);
     void apply_soft_gain();
     void listenToSelf();
-    void compute_volume_level();
+    /// False when the host closed the player in answer to the level.
+    bool compute_volume_level();
     void pushToRecorders(int64_t timestampUs);
     void send_audio_packet();
 

@@ -33,6 +33,9 @@ struct local_audio_state {
     /// Null until the capture thread has made and initialised it. Outlives that thread.
     std::atomic<AudioDeviceGeneric*> device = nullptr;
     std::atomic<float> softGain = 0; ///< 0 for none.
+    /// Set on the capture thread when the host closed the player from inside one of its signals. The sender
+    /// may be gone then, and the capture thread ends without it.
+    bool playerHasLetGo = false;
     std::atomic<bool> muted = false;
     /// As last set; 0 for none. The host's thread, or the capture thread when a host answers `micphoneReady`.
     std::atomic<float> cachedVolume = 0;

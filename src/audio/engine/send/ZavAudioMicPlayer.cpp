@@ -55,7 +55,7 @@ bool readHighQuality()
 
 ZavAudioMicPlayer::ZavAudioMicPlayer()
 {
-    connect(&m_monitor, &QTimer::timeout, this, &ZavAudioMicPlayer::processMonitorMicphone);
+    connect(m_monitor.get(), &QTimer::timeout, this, &ZavAudioMicPlayer::processMonitorMicphone);
     qInfo() << this << " Constructed .....";
 }
 
@@ -100,7 +100,7 @@ void ZavAudioMicPlayer::startCapture()
     emit requestAudioParse();
     qInfo() << " open_audio thread = " << QThread::currentThread();
 
-    m_monitor.start(kMonitorIntervalMs);
+    m_monitor->start(kMonitorIntervalMs);
     qInfo("..... start monitor micphone timer");
 }
 
@@ -111,9 +111,13 @@ int ZavAudioMicPlayer::close_audio()
         qInfo("no audio is started");
         return 0;
     }
-    m_monitor.stop();
-    m_parser.reset();
-    m_capture.reset();
+    QMetaObject::invokeMethod(m_monitor.get(), &QTimer::stop);
+    if (m_parser->isCaptureThread()) {
+        AudioParser::letGo(std::move(m_parser), std::move(m_capture));
+    } else {
+        m_parser.reset();
+        m_capture.reset();
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/base/BasicAudioPlayer.h"
+#include "audio/engine/send/DeleteOnItsThread.h"
 #include "audio/engine/send/SenderState.h"
 
 #include <QTimer>
@@ -10,7 +11,9 @@
 class AudioParser;
 
 /// The sender of the microphone's or the desktop's sound. It keeps the host's switches, owns the capture
-/// thread while it is open, and asks to be reopened when the device falls silent. The host's thread.
+/// thread while it is open, and asks to be reopened when the device falls silent. The host's thread; but a
+/// host's slot for `micphoneReady` or `volumeChanged` runs on the capture thread, and may close or delete
+/// the player there too.
 class ZavAudioMicPlayer final : public BasicAudioPlayer {
     Q_OBJECT
 
@@ -58,7 +61,7 @@ private:
     int askDevice(int (AudioDeviceGeneric::*operation)(Argument), Argument argument);
 
     SenderState m_sender{*this, classRoomID};
-    std::unique_ptr<local_audio_state> m_capture; ///< Null while closed.
-    std::unique_ptr<AudioParser> m_parser;        ///< Null while closed.
-    QTimer m_monitor{this};
+    std::unique_ptr<local_audio_state> m_capture;                           ///< Null while closed.
+    std::unique_ptr<AudioParser> m_parser;                                  ///< Null while closed.
+    const std::unique_ptr<QTimer, DeleteOnItsThread> m_monitor{new QTimer}; ///< Lives on the host's thread.
 };

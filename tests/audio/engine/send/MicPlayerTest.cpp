@@ -221,6 +221,61 @@ TEST_P(EachMicrophone, ClosesWhileTheServerIsFrozenAndWorksAgainAfterwards)
     microphone->close_audio();
 }
 
+TEST_P(EachMicrophone, MayBeClosedOrDeletedFromItsOwnSignals)
+{
+    enum class Answer { Close, Delete };
+    struct Case {
+        AudioPlayerType type;
+        bool onLevel; ///< Else on `micphoneReady`, which a desktop-sound player does not send.
+        Answer answer;
+    };
+    const Case cases[] = {
+        {AUDIO_MICPHONE, false, Answer::Close}, {AUDIO_MICPHONE, false, Answer::Delete},
+        {AUDIO_MICPHONE, true, Answer::Close},  {AUDIO_MICPHONE, true, Answer::Delete},
+        {AUDIO_DESKTOP, true, Answer::Close},   {AUDIO_DESKTOP, true, Answer::Delete},
+    };
+    const QString id = microphoneId();
+    for (const auto& [type, onLevel, answer] : cases) {
+        SCOPED_TRACE(testing::Message() << type << (onLevel ? " level " : " ready ") << int(answer));
+        const LogCapture log;
+        AudioPlayer* const player = create(type).release();
+        std::atomic<bool> answered = false;
+        std::atomic<bool> onCaptureThread = false;
+        // Without a context object, as a host may connect, the answer runs on the capture thread.
+        const auto answerOnce = [&, player, answer] {
+            if (answered)
+                return;
+            onCaptureThread = QThread::currentThread() != player->thread();
+            if (answer == Answer::Close)
+                EXPECT_EQ(player->close_audio(), 0);
+            else
+                DeleleAudioPlayer(player);
+            answered = true;
+        };
+        const QMetaObject::Connection connection =
+            onLevel ? QObject::connect(player, &AudioPlayer::volumeChanged, answerOnce)
+                    : QObject::connect(player, &AudioPlayer::micphoneReady, answerOnce);
+        player->openVolNotify();
+        ASSERT_EQ(player->open_audio(id), 0);
+        ASSERT_TRUE(waitUntil([&] { return answered.load(); }));
+        EXPECT_TRUE(onCaptureThread);
+        EXPECT_TRUE(waitUntil([&] { return log.contains("AudioParser::~AudioParser()"); }));
+
+        if (answer == Answer::Close) {
+            QObject::disconnect(connection);
+            EXPECT_EQ(player->close_audio(), 0);
+            EXPECT_TRUE(log.contains("no audio is started"));
+
+            std::atomic<bool> flows = false;
+            QObject::connect(player, &AudioPlayer::volumeChanged, [&] { flows = true; });
+            EXPECT_EQ(player->open_audio(id), 0);
+            EXPECT_TRUE(waitUntil([&] { return flows.load(); }));
+            DeleleAudioPlayer(player);
+        }
+        EXPECT_FALSE(std::ranges::any_of(log.lines(), isQtMisuse)) << log.lines().join('\n').toStdString();
+    }
+}
+
 TEST_F(MicPlayer, TellsOnItsOwnThreadOfALostDesktopCaptureButNotOfAClose)
 {
     const auto closed = open(AUDIO_DESKTOP);
