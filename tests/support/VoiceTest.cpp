@@ -4,11 +4,14 @@
 
 #include "support/Wait.h"
 
+#include <algorithm>
+
 QString VoiceTest::microphoneId()
 {
     std::vector<_ZavAudioInDevInfo> devices;
     manager().listAudioInDevices(devices);
-    return devices.at(0).id;
+    const auto found = std::ranges::find(devices, "Microphone", &_ZavAudioInDevInfo::name);
+    return found != devices.end() ? found->id : QString();
 }
 
 AudioPlayerPtr<> VoiceTest::create(AudioPlayerType type)

@@ -20,6 +20,7 @@ protected:
     ~VoiceTest() override { manager().stopPlayerAudio(); }
 
     static ZavExternalMediaManager& manager() { return *ZavExternalMediaManager::instance(); }
+    /// The sound server's "mic", which hears the sink "room".
     static QString microphoneId();
 
     /// Not yet open.

@@ -305,11 +305,19 @@ TEST(PlayoutDeathTest, AHostMayExitWithoutStoppingAnything)
 
 TEST_F(Playout, ListsMicrophonesAndCameras)
 {
-    for (const char* coreAudio : {"0", "1"}) {
+    // waveIn numbers the default microphone first; Core Audio keeps the system's order.
+    server.pactl({"load-module", "module-remap-source", "master=speaker.monitor", "source_name=second",
+                  "source_properties=device.description=Second"});
+    server.pactl({"set-default-source", "second"});
+    const auto microphone = [](const char* name, int index) {
+        return AllOf(Field(&_ZavAudioInDevInfo::name, name), Field(&_ZavAudioInDevInfo::index, index));
+    };
+    for (const auto& [coreAudio, first, second] :
+         {std::tuple{"0", "Second", "Microphone"}, std::tuple{"1", "Microphone", "Second"}}) {
         setHostSetting("ZAVCamera/CA_ENABLED", coreAudio);
         std::vector<_ZavAudioInDevInfo> microphones(3);
         manager().listAudioInDevices(microphones);
-        EXPECT_THAT(microphones, ElementsAre(Field(&_ZavAudioInDevInfo::name, "Microphone")));
+        EXPECT_THAT(microphones, ElementsAre(microphone(first, 0), microphone(second, 1))) << coreAudio;
         EXPECT_EQ(process().core_audio_enabled(), coreAudio[0] - '0');
         manager().startPlayerAudio();
         manager().stopPlayerAudio();

@@ -112,6 +112,12 @@ INSTANTIATE_TEST_SUITE_P(CoreAudio, EachMicrophone, testing::Values("0", "1", "2
 
 TEST_P(EachMicrophone, SendsSpeechAndNothingForSilence)
 {
+    // waveIn numbers the default microphone first and Core Audio does not: a device of the other kind,
+    // given the number of "mic", would capture this silent one.
+    server.pactl({"load-module", "module-remap-source", "master=speaker.monitor", "source_name=deaf",
+                  "source_properties=device.description=Deaf"});
+    server.pactl({"set-default-source", "deaf"});
+
     const Samples words = speech(kSentence, kRate);
     const auto microphone = open(AUDIO_MICPHONE);
     runEventsFor(500ms);
