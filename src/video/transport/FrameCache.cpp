@@ -14,7 +14,7 @@ constexpr uint32_t kRestartDistanceFrames = 76;
 constexpr size_t kFramesStillArriving = 2;
 
 /// The sender chooses both the size of its frames and, by its frame rate, how many of them are held.
-constexpr size_t kMaxCacheBytes = 4 * VideoPacketAssembler::kMaxBufferBytes;
+constexpr size_t kMaxCacheBytes = 4 * VideoPacketAssembler::kMaxFootprintBytes;
 
 } // namespace
 
@@ -29,7 +29,7 @@ void FrameCache::push(uint32_t msgid, std::span<const uint8_t> wire)
     const std::optional<VideoSlice> slice = VideoSlice::parse(wire);
     if (!slice)
         return;
-    if (VideoPacketAssembler::bufferSizeFor(*slice) > VideoPacketAssembler::kMaxBufferBytes) {
+    if (VideoPacketAssembler::footprintFor(*slice) > VideoPacketAssembler::kMaxFootprintBytes) {
         ++m_statistics.slice.error;
         return;
     }
@@ -39,7 +39,7 @@ void FrameCache::push(uint32_t msgid, std::span<const uint8_t> wire)
     insertSlice(msgid, *slice);
     if (isFull())
         pop();
-    while (m_bufferBytes > kMaxCacheBytes)
+    while (m_footprintBytes > kMaxCacheBytes)
         releaseOldest();
     askForRetransmission();
 }
@@ -94,7 +94,7 @@ void FrameCache::insertSlice(uint32_t msgid, const VideoSlice& slice)
 
     const auto [entry, isNew] = m_frames.try_emplace(slice.seq(), msgid, slice);
     if (isNew) {
-        m_bufferBytes += entry->second.bufferSize();
+        m_footprintBytes += entry->second.footprint();
         m_statistics.slice.inCacheExpected += slice.tsCount();
         ++m_statistics.slice.inCacheReceived;
     } else {
@@ -156,7 +156,7 @@ std::optional<VideoPacketAssembler> FrameCache::popOldest()
 
     auto oldest = m_frames.extract(m_frames.begin());
     m_lastPopoutSeq = oldest.key();
-    m_bufferBytes -= oldest.mapped().bufferSize();
+    m_footprintBytes -= oldest.mapped().footprint();
     return std::move(oldest.mapped());
 }
 
@@ -190,5 +190,5 @@ bool FrameCache::checkFrame(const VideoPacketAssembler& frame)
 void FrameCache::clearCache()
 {
     m_frames.clear();
-    m_bufferBytes = 0;
+    m_footprintBytes = 0;
 }

@@ -64,7 +64,7 @@ private:
 
     Listener& m_listener;
     std::map<uint32_t, VideoPacketAssembler> m_frames; ///< By number, and all above `m_lastPopoutSeq`.
-    size_t m_bufferBytes = 0;                          ///< Of all of `m_frames`.
+    size_t m_footprintBytes = 0;                       ///< Of all of `m_frames`.
     uint32_t m_lastPopoutSeq = 0;
     uint32_t m_lastEmittedSeq = 0;
     int m_fps = -1;

@@ -4,9 +4,20 @@
 
 #include <algorithm>
 
-size_t VideoPacketAssembler::bufferSizeFor(const VideoSlice& slice)
+size_t VideoPacketAssembler::footprintOf(size_t tsCount, size_t sliceSize)
 {
-    return static_cast<size_t>(slice.tsCount()) * slice.sliceSize();
+    constexpr size_t kSenderSliceSize = VideoSlice::sliceSizeFor(0);
+    return tsCount * (std::max(sliceSize, kSenderSliceSize) + sizeof(SliceState));
+}
+
+size_t VideoPacketAssembler::footprintFor(const VideoSlice& slice)
+{
+    return footprintOf(slice.tsCount(), slice.sliceSize());
+}
+
+size_t VideoPacketAssembler::footprint() const
+{
+    return footprintOf(m_slices.size(), m_sliceSize);
 }
 
 VideoPacketAssembler::VideoPacketAssembler(uint32_t msgid, const VideoSlice& first)
@@ -14,7 +25,7 @@ VideoPacketAssembler::VideoPacketAssembler(uint32_t msgid, const VideoSlice& fir
     , m_seq(first.seq())
     , m_sliceSize(first.sliceSize())
     , m_slices(first.tsCount())
-    , m_buffer(bufferSizeFor(first))
+    , m_buffer(static_cast<size_t>(first.tsCount()) * first.sliceSize())
 {
     addSlice(first);
 }

@@ -17,11 +17,14 @@ public:
         AimedDuplicate = 3 ///< Asked for again, and already here.
     };
 
-    /// Far above any real frame. A slice's header alone could ask for 4 GiB.
-    static constexpr size_t kMaxBufferBytes = 8 << 20;
+    /// Far above any real frame, yet room for 6,978 slices of our own senders. A slice's header alone could
+    /// ask for 4 GiB.
+    static constexpr size_t kMaxFootprintBytes = 8 << 20;
 
-    /// The size of the buffer that the slice's frame needs.
-    static size_t bufferSizeFor(const VideoSlice& slice);
+    /// What the slice's frame costs, in bytes: its buffer and the state of each slice. Each slice counts as
+    /// at least as large as our own senders make them, or a peer that claims slices of a byte would get a
+    /// frame of 65,535, each of them a message id to ask for again.
+    static size_t footprintFor(const VideoSlice& slice);
 
     /// Begins with whichever slice arrives first, which fixes the frame's slice count and slice size.
     VideoPacketAssembler(uint32_t msgid, const VideoSlice& first);
@@ -39,7 +42,7 @@ public:
     int receivedCount() const { return m_receivedCount; }
     int missingCount() const { return tsCount() - m_receivedCount; }
     bool isComplete() const { return missingCount() == 0; }
-    size_t bufferSize() const { return m_buffer.size(); }
+    size_t footprint() const;
 
     /// The sender's frame rate, which comes with the first slice.
     bool hasFps() const { return m_slices.front().got; }
@@ -51,6 +54,8 @@ public:
     bool isKeyFrame() const;
 
 private:
+    static size_t footprintOf(size_t tsCount, size_t sliceSize);
+
     struct SliceState {
         bool got = false;
         bool asked = false;

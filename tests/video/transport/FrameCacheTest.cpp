@@ -157,12 +157,25 @@ TEST_F(FrameCacheTest, AGoodStreamOutlivesTheEndOfItsNumbers)
     EXPECT_THAT(emitted, Contains(10));
 }
 
-TEST_F(FrameCacheTest, APeerCannotMakeItHoardMemory)
+TEST_F(FrameCacheTest, APeerCannotMakeItHoardMemoryOrAskForTheSlicesOfOthers)
 {
-    cache.push(0, bytesOf(makeSlice({2, 65535, 0, 65535}, "4 GiB")));
-    EXPECT_EQ(counted.slice.error, 1);
-    EXPECT_EQ(counted.slice.inCacheExpected, 0);
+    const std::pair<const char*, SliceHeader> tooLarge[] = {
+        {"4 GiB", {12, 65535, 0, 65535}},
+        {"65535 slices of a byte", {12, 65535, 0, 1}},
+    };
+    for (const auto& [name, header] : tooLarge) {
+        cache.reset();
+        requests.clear();
+        const int errors = counted.slice.error;
+        stream(10, 2);
+        cache.push(120, bytesOf(makeSlice(header, "x")));
+        stream(13, 3); // Enough to have it asked for, which would name the message ids of other frames.
+        EXPECT_EQ(counted.slice.error, errors + 1) << name;
+        EXPECT_THAT(requests, IsEmpty()) << name;
+    }
+    EXPECT_EQ(counted.slice.inCacheExpected, 2 * 5 * 3); // The good frames' alone.
 
+    cache.reset();
     cache.resize(500, 255);
     for (uint32_t seq = 2; seq < 22; ++seq)
         cache.push(0, bytesOf(makeSlice({seq, 128, 0, 62500}, "8 MB")));
