@@ -26,7 +26,7 @@ std::optional<FilterGraph> FilterGraph::build(const QString& description)
     avfilter_inout_free(&openInputs);
     avfilter_inout_free(&openOutputs);
     if (parsed < 0) {
-        qDebug() << "Cannot parse filters: " << description;
+        qDebug("Cannot parse filters: %s", qUtf8Printable(description));
         return std::nullopt;
     }
     if (avfilter_graph_config(graph.m_graph.get(), nullptr) < 0) {
@@ -60,16 +60,16 @@ bool FilterGraph::feed(int input, const VideoFrame& picture)
     return source && av_buffersrc_add_frame_flags(source, picture.frame(), AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
 }
 
-bool FilterGraph::drain(const Receiver& receiver)
+int FilterGraph::drain(const Receiver& receiver)
 {
-    bool sound = true;
+    int failedOutputs = 0;
     for (int output = 0; output < std::ssize(m_sinks); ++output) {
         int result = 0;
         while ((result = av_buffersink_get_frame(m_sinks[output], m_sinkFrame.get())) >= 0) {
             receiver(VideoFrame(m_sinkFrame.get()), output);
             av_frame_unref(m_sinkFrame.get());
         }
-        sound = sound && (result == AVERROR(EAGAIN) || result == AVERROR_EOF);
+        failedOutputs += result != AVERROR(EAGAIN) && result != AVERROR_EOF;
     }
-    return sound;
+    return failedOutputs;
 }

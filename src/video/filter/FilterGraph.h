@@ -21,8 +21,8 @@ public:
     /// Shares the picture's pixels with the graph.
     bool feed(int input, const VideoFrame& picture);
 
-    /// Hands over every picture that is ready. False when an output failed; the others are still served.
-    bool drain(const Receiver& receiver);
+    /// Hands over every picture that is ready. Returns how many outputs failed; the others are still served.
+    int drain(const Receiver& receiver);
 
 private:
     void findFilterContexts();

@@ -58,6 +58,8 @@ void VideoFilters::filter(const VideoFrame& picture)
         resetFilterGraph();
         return;
     }
-    if (!m_graph->drain([this](const VideoFrame& frame, int sinkIndex) { dispatchFrame(frame, sinkIndex); }))
+    const int failedOutputs =
+        m_graph->drain([this](const VideoFrame& frame, int sinkIndex) { dispatchFrame(frame, sinkIndex); });
+    for (int output = 0; output < failedOutputs; ++output)
         emit failed(ZavErrorFilterOutput);
 }

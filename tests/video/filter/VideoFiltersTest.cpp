@@ -85,6 +85,21 @@ private:
     int64_t m_pts = 0;
 };
 
+/// Three outputs, of which the first two fail from the second picture on: they scale it to a size that no
+/// picture can have.
+class OversizingFilters : public VideoFilters {
+private:
+    QString filterDescription() const override
+    {
+        const QString oversized = "[%1] scale=w='if(gte(n,1),40000,iw)':h='if(gte(n,1),40000,ih)':eval=frame "
+                                  "[oversized_%1];[oversized_%1] buffersink;";
+        return "buffer=" + bufferSrcArgs() + " [in];[in] split=3 [a] [b] [c];" + oversized.arg("a") +
+               oversized.arg("b") + "[c] buffersink";
+    }
+
+    void dispatchFrame(const VideoFrame& frame, int) override { emit frameToPreviewGot(frame); }
+};
+
 /// Writes a file and returns the logo that it matches.
 LogoInfo writeLogo(const QString& path, const QByteArray& contents)
 {
@@ -162,6 +177,20 @@ TEST(VideoFilters, TheCaptionIsPinkWhenSentAndGreenAndUnmirroredInThePreview)
     EXPECT_EQ(pixelsInCorner(sent.last(), "lightgreen"), 0);
     EXPECT_GT(pixelsInCorner(shown.last(), "lightgreen"), 100);
     EXPECT_EQ(pixelsInCorner(shown.last(), "hotpink"), 0);
+}
+
+TEST(VideoFilters, EachFailingOutputIsReportedAndTheOthersAreStillServed)
+{
+    const auto filters = makeWorker<OversizingFilters>();
+    const Emitted<VideoFrame> shown(filters.get(), &VideoFilters::frameToPreviewGot);
+    const Emitted<ZavCameraError> failures(filters.get(), &Worker::failed);
+    runOn(*filters, [&] { filters->process(frameOf(plain({64, 48}, Qt::red))); });
+    EXPECT_EQ(shown.count(), 3);
+    EXPECT_EQ(failures.count(), 0);
+
+    runOn(*filters, [&] { filters->process(frameOf(plain({64, 48}, Qt::red))); });
+    EXPECT_EQ(shown.count(), 4);
+    EXPECT_THAT(failures.all(), testing::ElementsAre(ZavErrorFilterOutput, ZavErrorFilterOutput));
 }
 
 TEST(ClassroomFilters, TheFirstPictureFillsTheWidthAndLaterOnesAreFittedIntoItsSize)
