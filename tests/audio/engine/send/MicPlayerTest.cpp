@@ -169,6 +169,8 @@ TEST_P(EachMicrophone, AsksToBeReopenedWhenUnpluggedAndThenWorksAgain)
     ASSERT_TRUE(waitUntil([&] { return reopens > 0; }));
 
     server.plugMicrophone();
+    // The sound server tells of the new device a moment later, as a host would learn from its signal.
+    ASSERT_TRUE(waitUntil([] { return !microphoneId().isEmpty(); }));
     EXPECT_EQ(microphone->close_audio(), 0);
     EXPECT_EQ(microphone->open_audio(microphoneId()), 0);
     const SoundPlayback voice("room", speech(kSentence, kRate), kRate);
