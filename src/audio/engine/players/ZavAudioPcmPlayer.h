@@ -30,8 +30,9 @@ public:
     void set_no_more_data();
 
     /// Input that finds this much queued is dropped: nothing pulls the player while the playout is stopped,
-    /// and a host may feed it faster than it plays. Well above the lead that the decoders keep.
-    static constexpr int kDefaultQueueLimitMs = 5000;
+    /// and a host may feed it faster than it plays. Long enough for a clip that a host hands over whole, and
+    /// far above the lead that the decoders keep.
+    static constexpr int kDefaultQueueLimitMs = 60'000;
 
     /// For a producer to which late sound is of no use. Producer, best before the first data.
     void setQueueLimitMs(int limitMs);

@@ -119,19 +119,20 @@ TEST_F(PcmPlayer, EachDoublingOfTheMultiplierIsTenDecibels)
 
 TEST_F(PcmPlayer, KeepsWhatCameFirstUpToItsLimitAndTellsOfEachOverflowOnce)
 {
+    constexpr int kLimitMs = 5000;
     const LogCapture log;
     const auto overflows = [&log] { return log.count("pcm player queue is full"); };
+    player->setQueueLimitMs(kLimitMs);
     player->set_audio_player_parameter(1, 16, 48000);
     EXPECT_EQ(give(tone(1000, 48000, 4)), 0);
     EXPECT_EQ(overflows(), 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(give(tone(2000, 48000, 1)), 0);
-    EXPECT_EQ(player->queued_duration_ms(), ZavAudioPcmPlayer::kDefaultQueueLimitMs);
+    EXPECT_EQ(player->queued_duration_ms(), kLimitMs);
     EXPECT_EQ(overflows(), 1);
 
     const Samples played = mixChunks(600);
-    EXPECT_NEAR(audibleMs(played), ZavAudioPcmPlayer::kDefaultQueueLimitMs, 5)
-        << "less the resampler's delay";
+    EXPECT_NEAR(audibleMs(played), kLimitMs, 5) << "less the resampler's delay";
     EXPECT_NEAR(amplitudeAt(std::span(played).first(3 * 48000), 1000, 48000), 10000, 100);
     EXPECT_NEAR(amplitudeAt(std::span(played).subspan(4500 * 48, 400 * 48), 2000, 48000), 10000, 100);
 
