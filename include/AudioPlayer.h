@@ -80,7 +80,8 @@ public:
     /// 100 to 768000 Hz. Any other format makes the player refuse its data. Resets the volume multiplier.
     virtual int set_audio_player_parameter(unsigned char channels, unsigned char bits, int sampleRate) = 0;
     /// Copies `samples` interleaved samples for each channel. Playing starts once 40 ms are queued.
-    /// Input that does not yet complete 10 ms is kept too, although the result is -1.
+    /// Input that does not yet complete 10 ms is kept too, although the result is -1. What finds a minute
+    /// queued is dropped, since nothing plays a PCM player while the audio process is stopped.
     virtual int set_audio_player_data(const unsigned char* data, int samples) = 0;
     /// A PCM player's loudness: each doubling adds 10 dB, and 0 mutes. 1 and negative values are ignored.
     virtual void set_volume_multiplier(float multiplier) = 0;
