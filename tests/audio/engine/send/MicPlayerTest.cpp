@@ -243,18 +243,20 @@ TEST_P(EachMicrophone, MayBeClosedOrDeletedFromItsOwnSignals)
         {AUDIO_DESKTOP, true, Answer::Close},   {AUDIO_DESKTOP, true, Answer::Delete},
     };
     const QString id = microphoneId();
-    for (const auto& [type, onLevel, answer] : cases) {
+    for (const Case& row : cases) {
+        const auto [type, onLevel, answer] = row;
         SCOPED_TRACE(testing::Message() << type << (onLevel ? " level " : " ready ") << int(answer));
         const LogCapture log;
         AudioPlayer* const player = create(type).release();
         std::atomic<bool> answered = false;
         std::atomic<bool> onCaptureThread = false;
         // Without a context object, as a host may connect, the answer runs on the capture thread.
-        const auto answerOnce = [&, player, answer] {
+        // Through `row`, since clang 14 cannot capture a structured binding.
+        const auto answerOnce = [&row, &answered, &onCaptureThread, player] {
             if (answered)
                 return;
             onCaptureThread = QThread::currentThread() != player->thread();
-            if (answer == Answer::Close)
+            if (row.answer == Answer::Close)
                 EXPECT_EQ(player->close_audio(), 0);
             else
                 DeleleAudioPlayer(player);
