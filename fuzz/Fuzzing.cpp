@@ -2,9 +2,13 @@
 
 #include <QtGlobal>
 
+#include <sanitizer/allocator_interface.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -12,10 +16,42 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+namespace {
+
+std::atomic<uint64_t> logLinesWritten = 0;
+// Signed, since what was allocated before the hooks were installed is released without having been counted.
+std::atomic<int64_t> heapHeld = 0;
+std::atomic<int64_t> mostHeapHeld = 0;
+
+void countAllocation(const volatile void*, size_t size)
+{
+    const auto bytes = static_cast<int64_t>(size);
+    const int64_t held = heapHeld.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    int64_t most = mostHeapHeld.load(std::memory_order_relaxed);
+    while (held > most && !mostHeapHeld.compare_exchange_weak(most, held, std::memory_order_relaxed)) {
+    }
+}
+
+void countRelease(const volatile void* pointer)
+{
+    const size_t bytes = __sanitizer_get_allocated_size(const_cast<const void*>(pointer));
+    heapHeld.fetch_sub(static_cast<int64_t>(bytes), std::memory_order_relaxed);
+}
+
+double processCpuSeconds()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+} // namespace
+
 void startFuzzing(int argc, char** argv, std::vector<Bytes> (*makeSeeds)())
 {
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { ++logLinesWritten; });
     av_log_set_level(AV_LOG_QUIET);
+    __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease);
 
     char** const end = argv + argc;
     char** const corpus = std::find_if(argv + 1, end, [](const char* argument) { return *argument != '-'; });
@@ -35,6 +71,29 @@ void require(bool condition, const char* expectation)
         return;
     std::fprintf(stderr, "Not true: %s\n", expectation);
     std::abort();
+}
+
+CostMeter::CostMeter()
+    : m_cpuSeconds(processCpuSeconds())
+    , m_heapBytes(heapHeld.load())
+    , m_logLines(logLinesWritten.load())
+{
+    mostHeapHeld = m_heapBytes;
+}
+
+double CostMeter::cpuSeconds() const
+{
+    return processCpuSeconds() - m_cpuSeconds;
+}
+
+size_t CostMeter::peakHeapBytes() const
+{
+    return static_cast<size_t>(mostHeapHeld.load() - m_heapBytes);
+}
+
+uint64_t CostMeter::logLines() const
+{
+    return logLinesWritten.load() - m_logLines;
 }
 
 FuzzInput::FuzzInput(const uint8_t* data, size_t size)

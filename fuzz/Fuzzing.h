@@ -13,6 +13,23 @@ void startFuzzing(int argc, char** argv, std::vector<Bytes> (*makeSeeds)());
 /// Reports a finding that no sanitizer would see.
 void require(bool condition, const char* expectation);
 
+/// What the process paid while it lived: the processor time of all its threads, the most heap it held at
+/// once beyond what it held when it was made, and the log lines written. A peer chooses every byte of a
+/// fuzzer's input, so the properties bound each of these in proportion to the input's size.
+class CostMeter {
+public:
+    CostMeter();
+
+    double cpuSeconds() const;
+    size_t peakHeapBytes() const;
+    uint64_t logLines() const;
+
+private:
+    const double m_cpuSeconds;
+    const int64_t m_heapBytes;
+    const uint64_t m_logLines;
+};
+
 /// Reads a fuzzer's input from the front. Past its end, all is zero or empty.
 class FuzzInput {
 public:
