@@ -11,7 +11,8 @@ struct CapturePacket;
 ///
 /// In owner mode the chunks carry a delay estimate and no time stamp. In store mode they are stamped 10 ms
 /// apart from the time of the first, and the device keeps the `PlayoutClock`. A loop that ends without a
-/// `Stop` emits `aCaptureExcept`. The volume operations act on the first microphone, if there is one.
+/// `Stop` emits `aCaptureExcept`. It has no volume, mute or boost: each such operation fails, and each
+/// availability says there is none, since the microphone it is built on is not what it captures.
 class AudioWindowsCoreSndLoopBack final : public AudioDeviceWindowsCore {
 public:
     /// Failures of `Initialize` besides -1, which is for a speaker that is missing or does not answer.
@@ -27,6 +28,21 @@ public:
     void Stop() override;
     int Initialize(CaptureSink* owner, bool storeMode, int frameMs) override;
     void Terminate() override;
+
+    int GetMicphoneVolume(float* volume) override;
+    int SetMicphoneVolume(float volume) override;
+    int MicrophoneVolumeIsAvailable(bool* available) override;
+    int MicrophoneBoostIsAvailable(bool* available) override;
+    int SetMicrophoneBoost(bool enable) override;
+    int MicrophoneBoost(bool* enabled) override;
+    int MicrophoneMuteIsAvailable(bool* available) override;
+    int SetMicrophoneMute(bool enable) override;
+    int MicrophoneMute(bool* enabled) override;
+    int SetMicrophoneVolume(uint32_t volume) override;
+    int MicrophoneVolume(uint32_t* volume) override;
+    int MaxMicrophoneVolume(uint32_t* volume) override;
+    int MinMicrophoneVolume(uint32_t* volume) override;
+    int MicrophoneVolumeStepSize(uint16_t* step) override;
 
 private:
     ComPtr<IAudioClient> openDefaultSpeaker();

@@ -24,7 +24,8 @@ AudioDeviceWaveSpeaker::AudioDeviceWaveSpeaker(int /*id*/)
 AudioDeviceWaveSpeaker::~AudioDeviceWaveSpeaker()
 {
     qInfo("AudioDeviceWaveSpeaker::~AudioDeviceWaveSpeaker destroyed");
-    m_mixerManager.Close();
+    // Only its own side: the microphones' controls must work for as long as they are open.
+    m_mixerManager.CloseSpeaker();
 }
 
 int AudioDeviceWaveSpeaker::openPlayer(int /*index*/)

@@ -55,7 +55,7 @@ void AudioDeviceWindowsWave::InitMicrophone()
 {
     if (m_index >= 0)
         m_id = idOf(m_index).value_or(QString());
-    m_mixerManager = AudioMixerManager::instance();
+    m_mixerManager = std::make_unique<AudioMixerManager>();
     m_mixerManager->OpenMicrophone(static_cast<uint16_t>(m_index));
     m_mixerManager->MaxMicrophoneVolume(&m_volumeRange.max);
     m_mixerManager->MinMicrophoneVolume(&m_volumeRange.min);

@@ -61,7 +61,8 @@ private:
     // Fixed at construction.
     int m_index = -1;
     QString m_id; ///< Of the device that had `m_index` then; empty when unknown.
-    AudioMixerManager* m_mixerManager = nullptr;
+    /// Its own, not the process's: a second microphone then neither takes this one's mixer nor closes it.
+    std::unique_ptr<AudioMixerManager> m_mixerManager;
     VolumeRange m_volumeRange;
 
     std::atomic<bool> m_isStopping = false; ///< From `Stop` until `Terminate`.

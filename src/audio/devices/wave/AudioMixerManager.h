@@ -3,8 +3,9 @@
 #include "audio/devices/wave/MixerSide.h"
 #include "audio/devices/wave/WaveDeviceType.h"
 
-/// The hardware volume, mute and boost of the two wave devices. At most one output mixer and one input mixer
-/// are open, and each stays the same hardware until it is closed.
+/// The hardware volume, mute and boost of the wave devices. At most one output mixer and one input mixer
+/// are open, and each stays the same hardware until it is closed. The speaker uses the process's `instance`;
+/// each microphone has a manager of its own, so that two microphones never act on each other's hardware.
 ///
 /// Any thread; the two sides never wait for each other. An `int` result is 0 or -1. A level is on the mixer's
 /// own scale, a volume runs from 0.0 to 1.0.

@@ -145,6 +145,20 @@ TEST_F(WaveOnPulse, VolumeAndMuteAreTheDevicesOwn)
     EXPECT_TRUE(muted);
 }
 
+TEST_F(WaveOnPulse, ASpeakerThatGoesLeavesTheMicrophoneItsControls)
+{
+    AudioDeviceWindowsWave microphone(0);
+    {
+        // As when playout stops, or when Core Audio replaces a speaker that would not open.
+        AudioDeviceWaveSpeaker other(0);
+        ASSERT_EQ(other.openPlayer(0), 0);
+    }
+    EXPECT_EQ(microphone.SetMicrophoneMute(true), 0);
+    EXPECT_TRUE(server.pactl({"get-source-mute", "mic"}).contains("yes"));
+    EXPECT_EQ(microphone.SetMicphoneVolume(0.3F), 0);
+    EXPECT_TRUE(server.pactl({"get-source-volume", "mic"}).contains(" 30%"));
+}
+
 TEST_F(WaveOnPulse, AKilledServerHangsNothingAndTheSpeakerPlaysOnTheNextOne)
 {
     const LogCapture log;
