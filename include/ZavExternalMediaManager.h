@@ -28,8 +28,9 @@ public:
     int startAudioProcess();
     int startPlayerAudio();
 
-    /// Ends the playout thread, waits for it, releases the speaker and calls `cleanResource`. The audio
-    /// settings are read again at their next use. Players and recorders carry on after the next start.
+    /// Ends the playout thread, waits for it and releases the speaker. The audio settings are read again at
+    /// their next use. Players and recorders carry on after the next start, and the microphones keep their
+    /// controls throughout. Cameras stay watched.
     int stopPlayerAudio();
 
     /// These have no effect on the sound: all mixing is done by the playout thread.
@@ -49,7 +50,7 @@ public:
     /// Has effect only while the playout thread runs.
     int setAudioPlayerDelay(int delayMs);
 
-    /// Stops watching for cameras: `VideoInputChangedSig` does not come any more.
+    /// Stops watching for cameras for good: `VideoInputChangedSig` does not come any more.
     void cleanResource();
 
     /// Each emits its signal on the caller's thread.

@@ -67,8 +67,8 @@ int ZavExternalMediaManager::startPlayerAudio()
 
 int ZavExternalMediaManager::stopPlayerAudio()
 {
-    if (ZavAudioProcess::instance()->stopAudioProcess())
-        cleanResource();
+    // The cameras stay watched: playout has nothing to do with them, and nothing would watch them again.
+    ZavAudioProcess::instance()->stopAudioProcess();
     return 0;
 }
 

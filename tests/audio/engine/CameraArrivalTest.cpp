@@ -1,5 +1,6 @@
 #include "ZavExternalMediaManager.h"
 #include "platform/Handle.h"
+#include "support/Sandbox.h"
 #include "support/Wait.h"
 
 #include <QThread>
@@ -11,8 +12,9 @@
 #undef signals // GLib has a field of that name.
 #include <umockdev.h>
 
-TEST(CameraArrival, IsSignalledOnTheGuiThreadUntilTheResourcesAreCleaned)
+TEST(CameraArrival, IsSignalledOnTheGuiThreadThroughRestartsOfPlayoutUntilTheResourcesAreCleaned)
 {
+    const SoundServer server;
     using Text = Handle<gchar, g_free>;
     const Handle<UMockdevTestbed, g_object_unref> machine(umockdev_testbed_new());
     const auto send = [&](const Text& device, const char* action) {
@@ -41,8 +43,15 @@ TEST(CameraArrival, IsSignalledOnTheGuiThreadUntilTheResourcesAreCleaned)
     send(camera, "add");
     EXPECT_TRUE(waitUntil([&] { return changes == 2; }));
 
+    for (int restart = 0; restart < 2; ++restart) {
+        manager->startPlayerAudio();
+        manager->stopPlayerAudio();
+    }
+    send(camera, "remove");
+    EXPECT_TRUE(waitUntil([&] { return changes == 3; }));
+
     manager->cleanResource();
     send(camera, "remove");
     runEventsFor(100ms);
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes, 3);
 }
