@@ -6,7 +6,7 @@ AudioPlayer::AudioPlayer(QObject* /*parent*/) {}
 
 AudioPlayer::~AudioPlayer()
 {
-    qInfo() << "AudioPlayer::~AudioPlayer(), name " << objectName();
+    qInfo().nospace().noquote() << "AudioPlayer::~AudioPlayer(), name " << objectName();
 }
 
 void AudioPlayer::set_player_type(int type)
@@ -22,7 +22,7 @@ int AudioPlayer::get_player_type()
 int AudioPlayer::setUserName(const QString& name)
 {
     userName = name;
-    qInfo() << "setUserName()=" << name;
+    qInfo().noquote() << "setUserName()=" << name;
     return 0;
 }
 

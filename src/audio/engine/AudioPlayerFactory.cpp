@@ -10,7 +10,7 @@ AudioPlayer* CreateAudioPlayer(AudioPlayerType type, QString url, float volume, 
 {
     const auto announce = [type](const char* text, AudioPlayer* player) {
         player->set_player_type(type);
-        qInfo() << text << player;
+        qInfo().nospace() << text << player;
         return player;
     };
 

@@ -7,9 +7,9 @@ ZavResampler::ZavResampler(int inRate, int outRate, int inChannels, int outChann
     , m_outChannels(outChannels)
 {
     if (inChannels < 1 || inChannels > 2) {
-        qWarning() << "in channels is not right " << inChannels;
+        qWarning().nospace() << "in channels is not right " << inChannels;
     } else if (outChannels < 1 || outChannels > 2) {
-        qWarning() << "out channels is not right " << outChannels;
+        qWarning().nospace() << "out channels is not right " << outChannels;
     } else if (inChannels < outChannels || inRate <= 0 || outRate <= 0) {
         qWarning("zav resampler::do not support this case");
     } else {

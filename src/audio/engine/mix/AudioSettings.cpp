@@ -11,7 +11,7 @@ template <typename Value>
 Value read(const std::string& name, Value defaultValue)
 {
     const auto value = static_cast<Value>(Settings::integerOrDefault("ZAVCamera/" + name, defaultValue));
-    qInfo() << (name + " from INI file: ").c_str() << value;
+    qInfo().nospace() << (name + " from INI file: ").c_str() << value;
     return value;
 }
 
@@ -26,7 +26,7 @@ AudioSettings AudioSettings::readConfig()
 
     // These two have no effect, and are only logged.
     read("USE_OLD_ACAPTURE", 0);
-    qInfo() << "_selfCaptureFlag: "
-            << (MediaProtocolCallbacks::getConfig("MediaPlayer/RECORD_BY_SYSTEM_AUDIO") != "true");
+    qInfo().nospace() << "_selfCaptureFlag: "
+                      << (MediaProtocolCallbacks::getConfig("MediaPlayer/RECORD_BY_SYSTEM_AUDIO") != "true");
     return settings;
 }

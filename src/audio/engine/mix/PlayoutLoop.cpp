@@ -66,7 +66,7 @@ void PlayoutLoop::run()
 
 void PlayoutLoop::raisePriority()
 {
-    qInfo() << "ZavAudioProcess is now starting in thread " << currentThreadId();
+    qInfo().nospace() << "ZavAudioProcess is now starting in thread " << currentThreadId();
     qInfo() << "Current Priority=" << static_cast<int>(priority());
     setPriority(TimeCriticalPriority);
     favourThisThread();
@@ -85,7 +85,8 @@ void PlayoutLoop::followDevices()
 
     if (const auto changes = m_output.takeDefaultOutputChange()) {
         const int64_t noticedMs = Clock::nowMs();
-        qInfo() << "begin to change audio default out devices, adevice_out_change_count = " << *changes;
+        qInfo().nospace() << "begin to change audio default out devices, adevice_out_change_count = "
+                          << *changes;
         emit defaultOutputChanged();
         m_patienceMs = kLeastPatienceMs;
         changeSpeaker(noticedMs);
@@ -115,7 +116,7 @@ void PlayoutLoop::changeSpeaker(int64_t sinceMs)
     // What piled up meanwhile would otherwise delay the conversation from here on.
     if (m_mixer.player_count() > 0) {
         const int64_t count = (m_silentSinceMs - sinceMs) / kChunkMs + kChunksDroppedAfterReopen;
-        qInfo() << "################# used time count is " << count;
+        qInfo().nospace() << "################# used time count is " << count;
         dropMixes(count);
     }
 }

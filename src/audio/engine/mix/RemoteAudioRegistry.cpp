@@ -41,9 +41,9 @@ void ZavAudioMixer::register_network_player(RemoteAudioReceiver* player, int typ
                                             int remoteUserID)
 {
     if (classRoomID == -1 || remoteUserID == -1) {
-        qWarning() << "ZavAudioMixer::wrong data<< " << classRoomID << ":" << remoteUserID;
+        qWarning().nospace() << "ZavAudioMixer::wrong data<< " << classRoomID << ":" << remoteUserID;
     } else if (type != AUDIO_REMOTE_WEBCAM && type != AUDIO_REMOTE_SCREEN) {
-        qWarning() << "ZavAudioMixer::wrong type << " << type;
+        qWarning().nospace() << "ZavAudioMixer::wrong type << " << type;
     } else {
         const std::lock_guard lock(registry().mutex);
         registry().players[{type, classRoomID, remoteUserID}] = player;

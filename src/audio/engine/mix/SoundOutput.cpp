@@ -37,7 +37,7 @@ void SoundOutput::create(bool useCoreSpeaker)
     m_speaker->moveToThread(nullptr); // It may well outlive this thread.
     QObject::connect(m_speaker.get(), &AudioSpeakerDevicGeneric::reOpenSpeaker,
                      [this] { m_reopenRequested = true; });
-    qInfo() << "######  create speaker " << m_speaker.get();
+    qInfo().nospace() << "######  create speaker " << m_speaker.get();
 }
 
 void SoundOutput::release()

@@ -56,19 +56,19 @@ void ZavAudioMixer::mix_slots(int count, PlayoutChunk& mixed)
 
 void ZavAudioMixer::set_delay_ms(int delayMs)
 {
-    qInfo() << "recv set delay ms: " << delayMs << ", player count is " << player_count();
+    qInfo().nospace() << "recv set delay ms: " << delayMs << ", player count is " << player_count();
     m_players.forEach([delayMs](MixerInput& player) { player.set_delay_ms(delayMs); });
 }
 
 int ZavAudioMixer::startAudioMixer()
 {
-    qInfo() << "ZavAudioMixer is now starting in thread " << QThread::currentThreadId();
+    qInfo().nospace() << "ZavAudioMixer is now starting in thread " << QThread::currentThreadId();
     emit finished();
     return 0;
 }
 
 int ZavAudioMixer::stopAudioMixer()
 {
-    qInfo() << "ZavAudioMixer is now stopped in thread " << QThread::currentThreadId();
+    qInfo().nospace() << "ZavAudioMixer is now stopped in thread " << QThread::currentThreadId();
     return 0;
 }

@@ -143,13 +143,14 @@ void ZavAudioProcess::addMicRecorder(MicListener* recorder)
 {
     if (m_recorders.add(recorder) == Added::AlreadyListed)
         qInfo("same micphone record is added");
-    qInfo() << "add micphone recorder into: " << recorder << ",mic count " << micRecorderCount();
+    qInfo().nospace() << "add micphone recorder into: " << recorder << ",mic count " << micRecorderCount();
 }
 
 void ZavAudioProcess::removeMicRecorder(MicListener* recorder)
 {
     m_recorders.remove(recorder);
-    qInfo() << "remove micphone recorder :" << recorder << ",mic count " << micRecorderCount();
+    qInfo().nospace() << "remove micphone recorder :" << ' ' << recorder << ",mic count "
+                      << micRecorderCount();
 }
 
 void ZavAudioProcess::pushMicData(SoundFormat format, std::span<const int16_t> chunk, int64_t timestampUs,

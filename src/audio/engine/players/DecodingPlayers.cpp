@@ -42,7 +42,7 @@ int ZavAudioFilePlayer::get_audio_duration()
 {
     AudioInput input;
     const int durationMs = input.openUrl(m_url) ? input.durationMs() : 0;
-    qInfo() << "The audio file duraion is " << durationMs;
+    qInfo().nospace() << "The audio file duraion is " << durationMs;
     return durationMs;
 }
 

@@ -37,7 +37,7 @@ std::optional<std::span<const int16_t>> MonoDecoder::next()
 
     m_failed = result != AVERROR_EOF;
     if (m_failed)
-        qWarning() << "ZavAudioFilePlayer error is " << qUtf8Printable(ff::errorText(result));
+        qWarning().nospace() << "ZavAudioFilePlayer error is " << qUtf8Printable(ff::errorText(result));
     return std::nullopt;
 }
 

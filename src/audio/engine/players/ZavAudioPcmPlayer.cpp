@@ -26,7 +26,7 @@ ZavAudioPcmPlayer::~ZavAudioPcmPlayer()
 {
     ZavAudioMixer::instance()->remove_player(this);
     if (m_parametersSet)
-        qInfo() << "ZavAudioPcmPlayer::~ZavAudioPcmPlayer(), name " << objectName();
+        qInfo().nospace().noquote() << "ZavAudioPcmPlayer::~ZavAudioPcmPlayer(), name " << objectName();
 }
 
 int ZavAudioPcmPlayer::set_audio_player_parameter(unsigned char channels, unsigned char bits, int sampleRate)
@@ -46,8 +46,8 @@ int ZavAudioPcmPlayer::set_audio_player_parameter(unsigned char channels, unsign
     m_muted = false;
 
     ZavAudioMixer::instance()->add_player(this);
-    qInfo() << "set_audio_player_parameter sample rate :" << sampleRate << "sample size " << bits
-            << "channels" << channels;
+    qInfo().nospace() << "set_audio_player_parameter sample rate :" << ' ' << sampleRate << ' '
+                      << "sample size " << bits << ' ' << "channels" << ' ' << channels;
     return 0;
 }
 
@@ -114,7 +114,7 @@ int ZavAudioPcmPlayer::enqueue(std::span<int16_t> samples)
     void* plane = kept.data();
     const int written = av_audio_fifo_write(m_queue.get(), &plane, static_cast<int>(kept.size()));
     if (written < 0) {
-        qWarning() << "set_audio_player_data:Could not reallocate FIFO, error " << written;
+        qWarning().nospace() << "set_audio_player_data:Could not reallocate FIFO, error " << written;
         return written;
     }
     m_partialSamples = av_audio_fifo_size(m_queue.get()) % kChunkSamples;
@@ -148,7 +148,7 @@ void ZavAudioPcmPlayer::set_volume_multiplier(float multiplier)
     } else {
         m_gain = gain;
         m_muted = false;
-        qInfo() << "set multipler is " << multiplier << "real coefficient is " << gain;
+        qInfo().nospace() << "set multipler is " << multiplier << ' ' << "real coefficient is " << gain;
     }
 }
 

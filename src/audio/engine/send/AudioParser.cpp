@@ -99,7 +99,8 @@ void AudioParser::letGo(std::unique_ptr<AudioParser> parser, std::unique_ptr<loc
 
 void AudioParser::startParsePacket()
 {
-    qInfo() << "AudioParser::startParsePacket()" << QThread::currentThreadId() << "is = " << &m_capture;
+    qInfo().nospace() << "AudioParser::startParsePacket()" << ' ' << QThread::currentThreadId() << ' '
+                      << "is = " << &m_capture;
     if (!local_parse()) {
         qWarning("AudioParser:local parse failed!!");
         emit openfinished();
@@ -194,7 +195,7 @@ void AudioParser::endCapture()
         m_thread->wait();
         qInfo("ZavAudioMicPlayer->audioParseThread :: end wait");
     }
-    qInfo() << "ret is " << disconnect();
+    qInfo().nospace() << "ret is " << disconnect();
 
     m_capture.device = nullptr;
     if (m_device)
@@ -207,7 +208,7 @@ void AudioParser::waitForOpen()
     const int64_t startMs = Clock::nowMs();
     if (!m_opened.tryAcquire(1, kLongOpenMs)) {
         const std::string text = R"({"long time":Y})";
-        qInfo() << "send_close_audio_long_time: " << text.c_str();
+        qInfo().nospace() << "send_close_audio_long_time: " << text.c_str();
         MediaProtocolCallbacks::reportStatistics(true, "aClose", "", text);
 
         // Without a device to stop, the loop that follows the open would never end.

@@ -20,7 +20,7 @@ constexpr int kMaxListenSelfBacklogMs = 1000;
 bool succeeded(int opusResult, const char* complaint)
 {
     if (opusResult != OPUS_OK)
-        qWarning() << complaint << opus_strerror(opusResult);
+        qWarning().nospace() << complaint << opus_strerror(opusResult);
     return opusResult == OPUS_OK;
 }
 
@@ -47,7 +47,8 @@ AudioReader::~AudioReader()
 
 void AudioReader::startReadAudio(SoundFormat format)
 {
-    qInfo() << "AudioReader::startReadAudio" << QThread::currentThreadId() << "is = " << &m_capture;
+    qInfo().nospace() << "AudioReader::startReadAudio" << ' ' << QThread::currentThreadId() << ' '
+                      << "is = " << &m_capture;
     m_sender.frameCounter.endSilentRun();
     logVolume();
     init_local_audio(format);
@@ -59,7 +60,7 @@ void AudioReader::logVolume() const
 {
     AudioDeviceGeneric* const device = m_capture.device;
     if (float volume = 0; device && device->GetMicphoneVolume(&volume) == 0)
-        qInfo() << "the vol is " << static_cast<int>(volume * UINT8_MAX);
+        qInfo().nospace() << "the vol is " << static_cast<int>(volume * UINT8_MAX);
     else
         qInfo("fail to get_mic_volume");
 }

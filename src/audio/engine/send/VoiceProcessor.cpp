@@ -46,7 +46,7 @@ webrtc::EchoCancellation::SuppressionLevel suppressionFor(VoiceProcessor::Profil
         qInfo("echo_config.nlpMode = kAecNlpAggressive;");
         return webrtc::EchoCancellation::kHighSuppression;
     }
-    qInfo() << "echo_config.nlpMode = " << 0;
+    qInfo().nospace() << "echo_config.nlpMode = " << 0;
     return webrtc::EchoCancellation::kLowSuppression;
 }
 

@@ -16,7 +16,7 @@ namespace {
 bool succeeded(int result, const char* complaint)
 {
     if (result < 0)
-        qDebug() << complaint << ff::errorText(result);
+        qDebug().nospace().noquote() << complaint << ff::errorText(result);
     return result >= 0;
 }
 

@@ -39,7 +39,7 @@ bool findMicrophone(const QString& id, local_audio_state& capture)
                            ? AudioDeviceWindowsCore::getDeviceIndexById(id, &capture.deviceIndex)
                            : AudioDeviceWindowsWave::getDeviceIndexById(id, &capture.deviceIndex);
     if (!found)
-        qWarning() << "can not found matched audio device name:" << id;
+        qWarning().noquote() << "can not found matched audio device name:" << id;
     return found;
 }
 
@@ -47,7 +47,7 @@ bool readHighQuality()
 {
     const auto value =
         static_cast<uint8_t>(Settings::integerOrDefault("ZAVCamera/DESKTOP_AUDIO_HIGH_QUALITY", 1));
-    qInfo() << "DESKTOP_AUDIO_HIGH_QUALITY from INI file: " << int{value};
+    qInfo().nospace() << "DESKTOP_AUDIO_HIGH_QUALITY from INI file: " << int{value};
     return value == 1;
 }
 
@@ -56,7 +56,7 @@ bool readHighQuality()
 ZavAudioMicPlayer::ZavAudioMicPlayer()
 {
     connect(m_monitor.get(), &QTimer::timeout, this, &ZavAudioMicPlayer::processMonitorMicphone);
-    qInfo() << this << " Constructed .....";
+    qInfo().nospace() << this << " Constructed .....";
 }
 
 ZavAudioMicPlayer::~ZavAudioMicPlayer()
@@ -81,8 +81,8 @@ int ZavAudioMicPlayer::open_audio(const QString& deviceName)
         qWarning() << "do not support this audio type" << type;
         return -1;
     }
-    qWarning() << "start audio type is " << type;
-    qInfo() << "classRoomID is " << classRoomID;
+    qWarning().nospace() << "start audio type is " << type;
+    qInfo().nospace() << "classRoomID is " << classRoomID;
     capture->highQuality = readHighQuality();
 
     m_capture = std::move(capture);
@@ -98,7 +98,7 @@ void ZavAudioMicPlayer::startCapture()
     connect(m_parser.get(), &AudioParser::openfinished, this, &ZavAudioMicPlayer::processOpenFinish,
             Qt::DirectConnection);
     emit requestAudioParse();
-    qInfo() << " open_audio thread = " << QThread::currentThread();
+    qInfo().nospace() << " open_audio thread = " << QThread::currentThread();
 
     m_monitor->start(kMonitorIntervalMs);
     qInfo("..... start monitor micphone timer");
@@ -182,7 +182,7 @@ int ZavAudioMicPlayer::get_mic_volume(float* volume)
         return device()->GetMicphoneVolume(volume);
 
     *volume = m_capture->cachedVolume;
-    qInfo() << "get micphone volume is " << *volume;
+    qInfo().nospace() << "get micphone volume is " << *volume;
     return 0;
 }
 
@@ -197,7 +197,7 @@ int ZavAudioMicPlayer::set_mic_volume(float volume)
 
     m_capture->softGain = softGainFor(volume);
     m_capture->muted = isZero(volume);
-    qInfo() << "set_mic_volume, sys: " << deviceVolume << ", soft: " << m_capture->softGain;
+    qInfo().nospace() << "set_mic_volume, sys: " << deviceVolume << ", soft: " << m_capture->softGain;
     return 0;
 }
 
