@@ -59,7 +59,7 @@ HRESULT initialize(IAudioClient& client, SoundFormat format)
     logFormat("VoE selected this rendering format:", waveFormat);
     qInfo("Additional settings:");
     qInfo("_playAudioFrameSize: %d", format.blockAlign());
-    qInfo("_playBlockSize     : %d", format.chunkSamples());
+    qInfo("_playBlockSize     : %d", format.chunkFrames());
     qInfo("_playChannels      : %d", format.channels);
     return client.Initialize(AUDCLNT_SHAREMODE_SHARED, 0, kBufferDuration, 0, &waveFormat, nullptr);
 }
@@ -150,7 +150,7 @@ void RenderStream::estimateDelay()
     qInfo("[REND] device period        : %u (%3.2f ms)", unsigned(period), double(period) / kTicksPerMs);
 
     m_delayMs =
-        int((latency + period) / kTicksPerMs) + int(m_bufferFrames) / m_format.chunkSamples() * kChunkMs;
+        int((latency + period) / kTicksPerMs) + int(m_bufferFrames) / m_format.chunkFrames() * kChunkMs;
     qInfo("[REND] initial delay        : %u", unsigned(m_delayMs));
     qInfo("[REND] endpointBufferSizeMS : %3.2f", double(m_bufferFrames) / m_format.chunkFrames() * kChunkMs);
 }
@@ -160,7 +160,8 @@ RenderStream::Fill RenderStream::fill() const
     UINT32 padding = 0;
     const HRESULT result = m_client->GetCurrentPadding(&padding);
     const UINT32 room = m_bufferFrames - std::min(padding, m_bufferFrames);
-    return {result, int(padding) / m_format.chunkSamples(), int(room) / m_format.chunkSamples()};
+    // In frames, not samples: a stereo endpoint holds as many 10 ms chunks as a mono one.
+    return {result, int(padding) / m_format.chunkFrames(), int(room) / m_format.chunkFrames()};
 }
 
 bool RenderStream::write(const PlayoutChunk& chunk)

@@ -18,7 +18,7 @@ public:
     bool start();
     bool isPlaying() const { return m_isPlaying; }
 
-    /// A block is as many frames as a chunk has samples in the device's format.
+    /// In 10 ms chunks of the device's format, whatever its channels.
     struct Fill {
         HRESULT result = S_OK;
         int queuedBlocks = 0;

@@ -123,9 +123,11 @@ TEST_F(CoreSpeaker, ConvertsToTheBestFormatThatTheEndpointAccepts)
         system.acceptOnly("speaker", accepted);
         ASSERT_TRUE(openAndStart(speaker));
         ASSERT_EQ(system.playback()->request().format, chosen);
-        EXPECT_EQ(speaker.idleChunkCount(), 16 / chosen.channels);
+        // Counted in 10 ms chunks whatever the channels: the buffer holds 160 ms.
+        EXPECT_GE(speaker.PlayoutDelay(), 160);
+        EXPECT_EQ(speaker.idleChunkCount(), 16);
         ASSERT_TRUE(writer.write(speaker, 16));
-        EXPECT_EQ(speaker.ownedChunkCount(), 16 / chosen.channels);
+        EXPECT_EQ(speaker.ownedChunkCount(), 16);
 
         // The first chunk comes up short when the rate changes, which must leave no hole before the second.
         const Samples written = system.playback()->written();
