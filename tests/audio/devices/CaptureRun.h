@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/devices/AudioDeviceGeneric.h"
+#include "core/Clock.h"
 #include "support/Sound.h"
 #include "support/Wait.h"
 
@@ -39,6 +40,13 @@ public:
         return m_chunks;
     }
 
+    /// When each chunk came, on the clock of the stamps.
+    std::vector<int64_t> arrivalsMs() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_arrivalsMs;
+    }
+
     [[nodiscard]] bool waitForChunks(size_t count) const
     {
         return waitUntil([&] {
@@ -63,10 +71,12 @@ private:
     {
         const std::lock_guard lock(m_mutex);
         m_chunks.push_back({{chunk.begin(), chunk.end()}, delayMs, timestampUs});
+        m_arrivalsMs.push_back(Clock::nowMs());
     }
 
     AudioDeviceGeneric& m_device;
     mutable std::mutex m_mutex;
     std::vector<Chunk> m_chunks;
+    std::vector<int64_t> m_arrivalsMs;
     std::jthread m_thread;
 };

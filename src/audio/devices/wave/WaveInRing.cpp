@@ -64,10 +64,12 @@ bool WaveInRing::queueAll()
 
 int WaveInRing::backlog()
 {
+    // The buffers held back were delivered already, though the device has not had them back to empty them.
+    const int waiting = wave::kHeaders - m_held;
     int count = 0;
-    while (count < wave::kHeaders && isFull((m_current + count) % wave::kHeaders))
+    while (count < waiting && isFull((m_current + count) % wave::kHeaders))
         ++count;
-    if (count == wave::kHeaders)
+    if (count == waiting)
         qWarning("wave capture overflow...");
     return count;
 }

@@ -18,7 +18,7 @@ public:
     HWAVEIN device() const { return m_device; }
 
     bool hasChunk() { return isFull(m_current); }
-    /// How many chunks wait, the current one included.
+    /// How many chunks wait, the current one included; not those held back.
     int backlog();
     std::span<const int16_t> currentChunk() { return buffer(m_current); }
 

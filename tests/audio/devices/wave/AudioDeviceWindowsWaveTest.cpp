@@ -109,6 +109,25 @@ TEST_F(WaveMicrophone, DropsWhatOverflowsTheRingAndCarriesOnWithFreshSound)
     EXPECT_TRUE(joined(run.chunks()) == expected);
 }
 
+TEST_F(WaveMicrophone, DatesTheChunksAfterAnOverflowByThoseThatWaitedAlone)
+{
+    PlayoutClock::instance().setPlayoutClock(0, 0);
+    ASSERT_TRUE(run.start());
+    run.runLoop();
+    system.capture()->capture(counting(10 * kChunkSamples));
+    ASSERT_TRUE(run.waitForChunks(10));
+
+    // The device fills every buffer that it has while the loop sleeps. The four that the loop still holds
+    // were delivered long ago, and do not wait.
+    system.capture()->capture(counting(300 * kChunkSamples));
+    ASSERT_TRUE(run.waitForChunks(10 + 196));
+    constexpr int64_t kStallMs = 30; // Between the stamp and its arrival here, on a busy machine.
+    const auto chunks = run.chunks();
+    const auto arrivalsMs = run.arrivalsMs();
+    for (size_t i = 0; i < chunks.size(); ++i)
+        EXPECT_LT(arrivalsMs[i] - chunks[i].timestampUs / 1000, 196 * kChunkMs + kStallMs) << i;
+}
+
 TEST_F(WaveMicrophone, AnEarlyStopEndsTheLoopAndTerminateWaitsForNoLoopThatNeverRan)
 {
     ASSERT_TRUE(run.start());
