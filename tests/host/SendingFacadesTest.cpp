@@ -139,6 +139,16 @@ TEST_F(CameraFacades, TheOutputShrinksToTheResolutionAndToTheCamera)
     }
 }
 
+TEST_F(CameraFacades, ASmallCameraIsNeverScaledUp)
+{
+    const QTemporaryDir directory;
+    showOnVirtualCamera(twoColourImage({424, 240}, Qt::red, Qt::blue), directory.path());
+    ZavLiveWebcam camera("virtual", kSender, 640, 480, false, ZavResolutionSD, false, 1);
+    const Emitted<QImage> images(&camera, &ZavLiveWebcam::imageReady);
+    EXPECT_TRUE(waitForImage(images, {320, 240}, Qt::red, Qt::blue))
+        << images.last().size().width() << " x " << images.last().size().height();
+}
+
 TEST_F(CameraFacades, SenselessSizesAndMultipliersCanBeMended)
 {
     for (const float bitrateX : {0.0f, -1.0f, NAN, INFINITY}) {

@@ -61,8 +61,9 @@ void LiveWebcam::cameraOpenedCheck()
     if (output.isEmpty() || output.boundedTo(camera) == output)
         return;
 
+    // The side that the camera falls shorter of decides, so that the other is not blown up instead.
     const float ratio = static_cast<float>(output.width()) / static_cast<float>(output.height());
-    if (camera.width() < output.width())
+    if (camera.width() * output.height() < camera.height() * output.width())
         changeOutput(0, 0, camera.width(), static_cast<int>(camera.width() / ratio));
     else
         changeOutput(0, 0, static_cast<int>(camera.height() * ratio), camera.height());
