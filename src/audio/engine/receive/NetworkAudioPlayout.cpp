@@ -2,6 +2,7 @@
 
 #include "audio/devices/SoundFormat.h"
 #include "audio/devices/core/CMMNotificationClient.h"
+#include "core/Clock.h"
 
 #include <QDebug>
 #include <QThread>
@@ -12,6 +13,9 @@ constexpr int kPullIntervalMs = 40;
 
 /// Left to itself, Qt takes two seconds on some systems, which would hold up a conversation.
 constexpr int kBufferMs = 200;
+
+/// How often a stopped output is opened again; a sound server that restarts tells nothing.
+constexpr int64_t kReviveIntervalMs = 1000;
 
 QAudioFormat outputFormat()
 {
@@ -137,12 +141,27 @@ void NetworkAudioPlayout::writePeriods()
 {
     const int periodBytes = m_output->periodSize();
     if (!m_sink || periodBytes <= 0 || m_output->state() == QAudio::StoppedState) {
-        qInfo() << m_output->error();
+        if (!std::exchange(m_isInOutage, true))
+            qInfo() << m_output->error();
+        reviveOutput();
         return;
     }
+    m_isInOutage = false;
     m_period.resize(periodBytes / sizeof(int16_t));
     for (int periods = m_output->bytesFree() / periodBytes; periods > 0 && pullPeriod(); --periods)
         m_sink->write(reinterpret_cast<const char*>(m_period.data()), std::span(m_period).size_bytes());
+}
+
+/// Quietly, since an outage may last long: it was logged as it began.
+void NetworkAudioPlayout::reviveOutput()
+{
+    const int64_t nowMs = Clock::nowMs();
+    if (nowMs - m_lastReviveMs < kReviveIntervalMs)
+        return;
+    m_lastReviveMs = nowMs;
+    const QAudioDeviceInfo speaker = QAudioDeviceInfo::defaultOutputDevice();
+    if (!speaker.isNull() && speaker.isFormatSupported(outputFormat()))
+        openOutput(speaker);
 }
 
 bool NetworkAudioPlayout::pullPeriod()

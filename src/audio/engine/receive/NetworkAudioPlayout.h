@@ -43,6 +43,7 @@ private:
     void openOutput(const QAudioDeviceInfo& speaker);
     bool followDefaultSpeaker();
     void writePeriods();
+    void reviveOutput();
     bool pullPeriod();
 
     const Pull m_pull;
@@ -56,4 +57,6 @@ private:
     QIODevice* m_sink = nullptr; ///< Owned by the output; null when that failed to start.
     QString m_deviceName;
     std::vector<int16_t> m_period;
+    bool m_isInOutage = false; ///< From a stop of the output until it plays again.
+    int64_t m_lastReviveMs = 0;
 };

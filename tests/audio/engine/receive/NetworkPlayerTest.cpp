@@ -6,6 +6,8 @@
 #include "support/LogCapture.h"
 #include "support/Wait.h"
 
+#include <QRegularExpression>
+
 #include <random>
 #include <set>
 
@@ -104,6 +106,24 @@ TEST_P(EachOutput, ClosesWhateverHasHappenedToTheServerAndTheSettings)
     setHostSetting("ZAVCamera/AEC_ENABLED", "0");
     server.kill();
     EXPECT_EQ(player->close_audio(), 0);
+}
+
+TEST_P(EachOutput, IsHeardAgainOnceTheSoundServerIsBackAndTellsOfTheOutageOnce)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    {
+        const SoundProbe speaker("speaker.monitor", kRate);
+        ASSERT_TRUE(isHeard(kClassRoom, kRemoteUser, 500, speaker));
+    }
+
+    const LogCapture log;
+    server.kill();
+    runEventsFor(2s);
+    server.start();
+    const SoundProbe speaker("speaker.monitor", kRate);
+    EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, speaker, 1000));
+    const QRegularExpression outputError("^(Open|IO|Underrun|Fatal)Error$");
+    EXPECT_LE(log.lines().filter(outputError).size(), 1) << log.lines().join('\n').toStdString();
 }
 
 class NetworkPlayer : public VoiceTest {
