@@ -126,7 +126,9 @@ bool ZavAudioNetworkPlayer::read_frame(PlayoutChunk& chunk)
 
 void ZavAudioNetworkPlayer::read(std::span<int16_t> out)
 {
-    m_reader->read_audio_data(out);
+    // The host may close this player from the retransmission request that the read makes.
+    const std::shared_ptr<NetworkAudioReader> reader = m_reader;
+    reader->read_audio_data(out);
     if (const auto level = m_level.add(out))
         emit volumeChanged(*level);
 }

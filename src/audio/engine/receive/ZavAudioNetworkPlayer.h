@@ -39,8 +39,9 @@ private:
     void startOwnPlayout();
     void read(std::span<int16_t> out);
 
-    std::unique_ptr<NetworkAudioReader> m_reader; ///< Null while closed.
-    WorkerPtr<NetworkAudioPlayout> m_playout;     ///< Null unless the player plays by itself.
+    /// Null while closed. Shared with a read in progress, which a close from inside it must not pull away.
+    std::shared_ptr<NetworkAudioReader> m_reader;
+    WorkerPtr<NetworkAudioPlayout> m_playout; ///< Null unless the player plays by itself.
     bool m_isWebcam = false;
     LevelReporter m_level{kReadsPerLevel};
 };

@@ -126,6 +126,30 @@ TEST_P(EachOutput, IsHeardAgainOnceTheSoundServerIsBackAndTellsOfTheOutageOnce)
     EXPECT_LE(log.lines().filter(outputError).size(), 1) << log.lines().join('\n').toStdString();
 }
 
+TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
+{
+    static std::atomic<AudioPlayer*> toClose = nullptr;
+    static std::atomic<bool> closed = false;
+    ZavMediaProtocol::setRetransWebcamAudioCallback([](uint64_t, uint64_t, std::vector<unsigned>&) {
+        if (AudioPlayer* const player = toClose.exchange(nullptr))
+            closed = player->close_audio() == 0;
+        return true;
+    });
+
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    toClose = player.get();
+    for (const WirePacket& packet : tonePackets(500, 1)) {
+        const unsigned number = frameCounterOf(packet);
+        if (number != 30)
+            ZavMediaProtocol::feedWebcamAudio(kClassRoom, kRemoteUser, 1000 + number,
+                                              reinterpret_cast<const char*>(packet.data()), packet.size());
+    }
+    EXPECT_TRUE(waitUntil([] { return closed.load(); }));
+    runEventsFor(200ms);
+    EXPECT_EQ(player->close_audio(), 0);
+    EXPECT_EQ(player->open_audio({}), 0);
+}
+
 class NetworkPlayer : public VoiceTest {
 protected:
     NetworkPlayer() { manager().startPlayerAudio(); }
