@@ -26,8 +26,9 @@ struct LiveParsers {
     std::mutex mutex;
     std::set<AudioParser*> parsers; ///< Those that a player owns.
     int lettingGo = 0; ///< Those that a player let go of, and that have not yet ended by themselves.
-    std::condition_variable haveLetGo;
+    std::condition_variable threadEnded; ///< Also when one of those has gone.
     bool endsAtExit = false;
+    bool isExiting = false; ///< No capture loop begins any more.
 };
 
 LiveParsers& live()
@@ -48,6 +49,14 @@ AudioParser::AudioParser(SenderState& sender, local_audio_state& capture)
     connect(m_reader.get(), &AudioReader::openfinished, this, &AudioParser::openfinished,
             Qt::DirectConnection);
     connect(this, &AudioParser::finished, m_thread.get(), &QThread::quit, Qt::DirectConnection);
+    connect(
+        m_thread.get(), &QThread::finished, this,
+        [this] {
+            const std::lock_guard lock(live().mutex);
+            m_hasThreadEnded = true;
+            live().threadEnded.notify_all();
+        },
+        Qt::DirectConnection);
 
     m_thread->setObjectName("AudioParser");
     moveToThread(m_thread.get());
@@ -72,7 +81,7 @@ AudioParser::~AudioParser()
     if (m_ownCapture) {
         const std::lock_guard lock(live().mutex);
         --live().lettingGo;
-        live().haveLetGo.notify_all();
+        live().threadEnded.notify_all();
     }
 }
 
@@ -174,6 +183,8 @@ bool AudioParser::capture()
     favourThisThread();
     qInfo() << "capture::  Current Priority=" << m_thread->priority();
 
+    if (!beginLoop())
+        return true;
     if (!m_device->Dowork(false)) {
         qWarning("AudioParser: stop working capture");
         return false;
@@ -217,11 +228,27 @@ void AudioParser::waitForOpen()
     qInfo("wait %d ms for open auido", static_cast<int>(Clock::nowMs() - startMs));
 }
 
+bool AudioParser::beginLoop()
+{
+    const std::lock_guard lock(live().mutex);
+    m_isLooping = !live().isExiting;
+    return m_isLooping;
+}
+
+/// Waits with the lock released: a host's slot on a capture thread may be closing a sender meanwhile, and the
+/// owner of a parser may delete it. Only the devices of listed parsers are touched, under the lock.
 void AudioParser::endEveryCapture()
 {
     std::unique_lock lock(live().mutex);
     live().endsAtExit = false;
-    for (AudioParser* parser : live().parsers)
-        parser->endCapture();
-    live().haveLetGo.wait(lock, [] { return live().lettingGo == 0; });
+    live().isExiting = true;
+    for (AudioParser* parser : live().parsers) {
+        if (parser->m_isLooping)
+            parser->m_device->Stop();
+    }
+    live().threadEnded.wait(lock, [] {
+        return live().lettingGo == 0 && std::ranges::all_of(live().parsers, [](const AudioParser* parser) {
+                   return parser->m_hasThreadEnded || parser->isCaptureThread();
+               });
+    });
 }

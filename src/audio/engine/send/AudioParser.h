@@ -46,6 +46,8 @@ private:
 
     void endCapture();
     void waitForOpen();
+    /// False once the process exits.
+    bool beginLoop();
     static void endEveryCapture();
 
     SenderState& m_sender;
@@ -56,4 +58,8 @@ private:
     std::unique_ptr<AudioDeviceGeneric> m_device; ///< The capture thread's until that has ended.
     std::unique_ptr<AudioReader> m_reader;
     bool m_hasEnded = false;
+
+    // Guarded by the lock of the list of live parsers, which the exit goes through.
+    bool m_isLooping = false; ///< From the start of the capture loop on; `m_device` is there.
+    bool m_hasThreadEnded = false;
 };

@@ -426,4 +426,36 @@ TEST(PlayersDeathTest, AHostMayExitWithItsPlayersOpen)
     }
 }
 
+TEST(PlayersDeathTest, AHostMayCloseASenderFromItsSignalWhileItExits)
+{
+    struct Host : VoiceTest {
+        void TestBody() override
+        {
+            manager().startPlayerAudio();
+            static std::atomic<bool> exiting = false;
+            static std::atomic<bool> closing = false;
+            const auto first = open(AUDIO_MICPHONE);
+            AudioPlayer* const second = open(AUDIO_DESKTOP).release();
+            // On the capture thread: the close comes while the exit is ending the captures.
+            QObject::connect(second, &AudioPlayer::volumeChanged, [second] {
+                if (!exiting || closing.exchange(true))
+                    return;
+                std::this_thread::sleep_for(500ms);
+                second->close_audio();
+            });
+            second->openVolNotify();
+            std::thread([] {
+                std::this_thread::sleep_for(30s);
+                std::_Exit(7); // Hung.
+            }).detach();
+
+            exiting = true;
+            if (!waitUntil([] { return closing.load(); }))
+                std::_Exit(8);
+            std::exit(HasFailure());
+        }
+    };
+    EXPECT_EXIT(Host().TestBody(), testing::ExitedWithCode(0), "AudioParser thread exit");
+}
+
 } // namespace
