@@ -55,12 +55,22 @@ bool readHighQuality()
 
 ZavAudioMicPlayer::ZavAudioMicPlayer()
 {
-    connect(m_monitor.get(), &QTimer::timeout, this, &ZavAudioMicPlayer::processMonitorMicphone);
+    // Through the guard, not to `this`: Qt leaves the connection to a receiver until the end of its
+    // destruction, which may be on another thread than the timeout.
+    connect(m_monitor.get(), &QTimer::timeout, m_monitor.get(), [guard = m_monitorGuard] {
+        const std::lock_guard lock(guard->mutex);
+        if (guard->player)
+            guard->player->processMonitorMicphone();
+    });
     qInfo().nospace() << this << " Constructed .....";
 }
 
 ZavAudioMicPlayer::~ZavAudioMicPlayer()
 {
+    {
+        const std::lock_guard lock(m_monitorGuard->mutex);
+        m_monitorGuard->player = nullptr;
+    }
     qInfo() << this << "~ ~ ~ Destructed ....";
     close_audio();
 }
@@ -245,6 +255,6 @@ void ZavAudioMicPlayer::processMonitorMicphone()
 {
     if (!m_sender.dataArrived.exchange(false)) {
         qInfo("send reopen signal to calling");
-        emit reopen();
+        emit reopen(); // Last: a host may delete the player from its slot.
     }
 }

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
 
 class AudioParser;
 
@@ -60,6 +61,18 @@ private:
     template <typename Argument>
     int askDevice(int (AudioDeviceGeneric::*operation)(Argument), Argument argument);
 
+    /// Lets a deletion on the capture thread wait for a timeout of the monitor that has begun on the host's.
+    struct MonitorGuard {
+        explicit MonitorGuard(ZavAudioMicPlayer* player)
+            : player(player)
+        {
+        }
+
+        std::recursive_mutex mutex; ///< Recursive, since a host may delete the player from `reopen`.
+        ZavAudioMicPlayer* player;  ///< Null once the player goes. Guarded by `mutex`.
+    };
+
+    const std::shared_ptr<MonitorGuard> m_monitorGuard = std::make_shared<MonitorGuard>(this);
     SenderState m_sender{*this, classRoomID};
     std::unique_ptr<local_audio_state> m_capture;                           ///< Null while closed.
     std::unique_ptr<AudioParser> m_parser;                                  ///< Null while closed.

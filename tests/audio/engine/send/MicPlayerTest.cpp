@@ -286,6 +286,32 @@ TEST_P(EachMicrophone, MayBeClosedOrDeletedFromItsOwnSignals)
     }
 }
 
+TEST_F(MicPlayer, MayBeDeletedOnItsCaptureThreadWhileItAsksToBeReopened)
+{
+    AudioPlayer* const player = open(AUDIO_MICPHONE).release();
+    std::atomic<bool> asked = false;
+    std::atomic<bool> deleting = false;
+    std::atomic<bool> deleted = false;
+    QObject::connect(player, &AudioPlayer::volumeChanged, [&, player] {
+        if (!asked || deleting.exchange(true))
+            return;
+        DeleleAudioPlayer(player);
+        deleted = true;
+    });
+    // On the host's thread, from the monitor's timer: the deletion comes in the middle of it.
+    QObject::connect(player, &AudioPlayer::reopen, [&] {
+        if (asked.exchange(true))
+            return;
+        server.thaw();
+        for (int wait = 0; wait < 1000 && !deleting; ++wait)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(200ms);
+    });
+    player->openVolNotify();
+    server.freeze();
+    EXPECT_TRUE(waitUntil([&] { return deleted.load(); }));
+}
+
 TEST_F(MicPlayer, TellsOnItsOwnThreadOfALostDesktopCaptureButNotOfAClose)
 {
     const auto closed = open(AUDIO_DESKTOP);
