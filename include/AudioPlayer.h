@@ -27,8 +27,8 @@ enum AudioPlayerType : int {
 ///
 /// An `int` result is 0 for success, and -1 for a failure or an operation that this type of player does
 /// not have; such an operation leaves its arguments alone. Call a player from one thread at a time.
-/// Closing a sender waits for its capture thread: never close or delete one from that thread, nor a remote
-/// player from inside a retransmission callback.
+/// A host's slot for a player's signals may close or delete it, also on a sender's capture thread, and a
+/// retransmission callback may close the remote player that asks; it must not delete it there.
 class ZAV_EXPORT AudioPlayer : public QObject {
     Q_OBJECT
 
@@ -86,7 +86,9 @@ public:
     /// A PCM player's loudness: each doubling adds 10 dB, and 0 mutes. 1 and negative values are ignored.
     virtual void set_volume_multiplier(float multiplier) = 0;
 
-    /// The microphone's volume, 0.0 to 1.0. Setting more than 1.0 adds gain in software.
+    /// The microphone's volume, 0.0 to 1.0. Setting more than 1.0 adds gain in software. These act on the
+    /// player's own microphone alone, for as long as it is open, through any stop and start of playout.
+    /// A desktop-sound player has none of them: each fails, and each availability answers false.
     virtual int get_mic_volume(float* volume) = 0;
     virtual int set_mic_volume(float volume) = 0;
     virtual int mic_volume_is_available(bool* available) = 0;
