@@ -12,11 +12,16 @@
 /// AAC (mono, 44.1 kHz, 64 kbit/s). One recording at a time, any number in a row.
 ///
 /// Whatever ends a recording (a stop, a failure, the end of this object or of the process), its file is
-/// finished and holds what was recorded. With both outputs, a push whose writes fail shows in `pushing` and
-/// the file goes on; a push that takes nothing for more than 10 s ends the recording with
-/// `ZavErrorOutputStalled`. The engine's own playout exists only after
-/// `ZavExternalMediaManager::startPlayerAudio`, and the microphone is heard only while a microphone player is
-/// open.
+/// finished and holds what was recorded. An MP4 then has its index first; until then it is written in
+/// fragments of a second, so that a process that is killed or crashes leaves one that plays up to its last
+/// complete fragment. Finishing copies it into one piece beside it, which then takes its name in one step;
+/// where there is no room for the copy, it stays in fragments.
+///
+/// With both outputs, a push whose writes fail shows in `pushing` and the file goes on; a push that takes
+/// nothing for more than 10 s ends the recording with `ZavErrorOutputStalled`.
+///
+/// The engine's own playout exists only after `ZavExternalMediaManager::startPlayerAudio`, and the microphone
+/// is heard only while a microphone player is open.
 ///
 /// Use it on the GUI thread, where its signals come too. No call waits for the recording.
 class ZAV_EXPORT PlayerAVRecorder : public QObject {

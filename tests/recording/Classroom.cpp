@@ -4,6 +4,8 @@
 #include "ZavMediaProtocol.h"
 #include "support/Wait.h"
 
+#include <QDataStream>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -152,12 +154,22 @@ void Classroom::waitForEvent(const QString& event)
     require(waitUntil([&] { return !events.filter(event).isEmpty(); }, 90s), qPrintable("no " + event));
 }
 
-void expectPlays(const QString& path, double seconds)
+void expectPlays(const QString& path, double seconds, double uncheckedSeconds)
 {
     SCOPED_TRACE(path.toStdString());
-    const ProgramResult decoding =
-        runProgram("ffprobe", {"-v", "error", "-of", "json", "-show_streams", "-show_frames", path});
-    ASSERT_EQ(QString(decoding.errors), "");
+    const QStringList arguments{"-v", "error", "-of", "json", "-show_streams", "-show_frames", path};
+    const ProgramResult decoding = runProgram("ffprobe", arguments);
+    if (uncheckedSeconds > 0) {
+        const double duration =
+            outputOf("ffprobe", {"-v", "quiet", "-show_entries", "format=duration", "-of", "csv=p=0", path})
+                .trimmed()
+                .toDouble();
+        const QString checked = "%+" + QString::number(duration - uncheckedSeconds);
+        ASSERT_EQ(QString(runProgram("ffprobe", QStringList{"-read_intervals", checked} + arguments).errors),
+                  "");
+    } else {
+        ASSERT_EQ(QString(decoding.errors), "");
+    }
     const QJsonDocument media = QJsonDocument::fromJson(decoding.output);
 
     const QJsonValue streams = media["streams"];
@@ -178,4 +190,43 @@ void expectPlays(const QString& path, double seconds)
     }
     EXPECT_GE(lastPictureSeconds, seconds);
     EXPECT_GE(soundSeconds, seconds);
+}
+
+QStringList topLevelBoxes(const QString& path)
+{
+    QFile file(path);
+    QStringList types;
+    if (!file.open(QIODevice::ReadOnly))
+        return types;
+
+    constexpr int kHeaderBytes = 8;
+    constexpr int kLargeSizeBytes = 8;
+    while (file.bytesAvailable() >= kHeaderBytes) {
+        const qint64 start = file.pos();
+        QDataStream header(file.read(kHeaderBytes));
+        quint32 size = 0;
+        char type[4]{};
+        header >> size;
+        header.readRawData(type, sizeof type);
+        types += QString::fromLatin1(type, sizeof type);
+
+        quint64 length = size;
+        if (size == 1)
+            QDataStream(file.read(kLargeSizeBytes)) >> length;
+        else if (size == 0)
+            break; // To the end of the file.
+        if (length < kHeaderBytes || !file.seek(start + static_cast<qint64>(length)))
+            break;
+    }
+    return types;
+}
+
+void expectIndexFirst(const QString& path)
+{
+    SCOPED_TRACE(path.toStdString());
+    const QStringList boxes = topLevelBoxes(path);
+    EXPECT_THAT(boxes, testing::Contains("mdat"));
+    EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat")) << boxes.join(' ').toStdString();
+    EXPECT_GE(boxes.indexOf("moov"), 0);
+    EXPECT_THAT(boxes, testing::Not(testing::Contains("moof")));
 }

@@ -17,8 +17,14 @@ constexpr int kRate = 16000; ///< Of the sound that the tests make and decode.
 double secondsOf(std::span<const int16_t> samples);
 
 /// Expects H.264 and AAC, one stream of each, that decode without error, keep their size and last at least
-/// that long.
-void expectPlays(const QString& path, double seconds);
+/// that long. The last `uncheckedSeconds` are not looked at.
+void expectPlays(const QString& path, double seconds, double uncheckedSeconds = 0);
+
+/// The types of an MP4's top-level boxes, in their order.
+QStringList topLevelBoxes(const QString& path);
+
+/// Expects an MP4 in one piece, with its index ahead of the media.
+void expectIndexFirst(const QString& path);
 
 void PrintTo(const QString& text, std::ostream* stream);
 

@@ -5,11 +5,14 @@
 #include "ZavExternalMediaManager.h"
 #include "support/Wait.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 
 #include <csignal>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using testing::AnyOf;
 using testing::ElementsAre;
@@ -53,6 +56,7 @@ TEST_F(LessonEnding, LosingTheSourceFailsButLeavesAFileThatPlays)
         waitForEvent("closed");
         EXPECT_THAT(events, ElementsAre(failure, "closed"));
         expectPlays(path("lesson.mp4"), 1);
+        expectIndexFirst(path("lesson.mp4"));
     }
 }
 
@@ -71,7 +75,8 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
         {{.file = path("lesson.unknown")}, {"closed", "failed 1001"}},
         {{.file = path("lesson.mp4"), .mode = "window_Nothing"}, {"failed 4001", "closed"}},
         {{.file = path("missing/lesson.mp4")}, {"closed", "failed 1006"}},
-        {{.file = path("full.mp4")}, {"closed", "failed 1006"}},
+        // An MP4's first write comes with its first fragment.
+        {{.file = path("full.mp4")}, {"closed", "failed 2001"}},
         {{.file = path("lesson.mp4"), .push = refused}, {"closed", "failed 1006"}},
     };
 
@@ -228,12 +233,15 @@ TEST_F(LessonEnding, DestroyingTheRecorderFinishesTheFile)
     recorder.reset();
     ASSERT_TRUE(waitUntil([&] { return !isOpen(path("lesson.mp4")); }));
     expectPlays(path("lesson.mp4"), 0.5);
+    expectIndexFirst(path("lesson.mp4"));
 }
 
 namespace {
 
+enum class HostEnd { Stops, Exits, IsKilled };
+
 /// Runs in a process of its own, on the servers of the one that started it.
-void recordAndExit(bool stopFirst)
+void recordAndEnd(HostEnd end)
 {
     qputenv("DISPLAY", qgetenv("HOST_DISPLAY"));
     qputenv("PULSE_SERVER", qgetenv("HOST_PULSE_SERVER"));
@@ -243,17 +251,19 @@ void recordAndExit(bool stopFirst)
     PlayerAVRecorder recorder;
     Lesson{.file = qEnvironmentVariable("HOST_FILE")}.startOn(recorder);
     static_cast<void>(waitUntil([&] { return log.contains("minuend_ms"); }));
-    runEventsFor(1s);
-    if (stopFirst)
+    runEventsFor(end == HostEnd::IsKilled ? 9s : 1s);
+    if (end == HostEnd::IsKilled)
+        kill(getpid(), SIGKILL);
+    if (end == HostEnd::Stops)
         recorder.stopAVRecorder();
     std::exit(0);
 }
 
-class ExitingHost : public testing::TestWithParam<bool> {};
+class EndingHost : public testing::TestWithParam<HostEnd> {};
 
 } // namespace
 
-TEST_P(ExitingHost, StillGetsAFinishedFile)
+TEST_P(EndingHost, StillLeavesAFileThatPlays)
 {
     // A death test runs this body again in the new process, up to the statement.
     std::optional<DisplayServer> display;
@@ -268,9 +278,27 @@ TEST_P(ExitingHost, StillGetsAFinishedFile)
         qputenv("HOST_PULSE_SERVER", qgetenv("PULSE_SERVER"));
         qputenv("HOST_FILE", directory.emplace().filePath("lesson.mp4").toUtf8());
     }
-    EXPECT_EXIT(recordAndExit(GetParam()), testing::ExitedWithCode(0), "");
-    expectPlays(qEnvironmentVariable("HOST_FILE"), 0.5);
+    const QString file = qEnvironmentVariable("HOST_FILE");
+    if (GetParam() == HostEnd::IsKilled) {
+        EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
+        expectPlays(file, 6, 1);
+        EXPECT_THAT(topLevelBoxes(file), testing::Contains("moof"));
+    } else {
+        EXPECT_EXIT(recordAndEnd(GetParam()), testing::ExitedWithCode(0), "");
+        expectPlays(file, 0.5);
+        expectIndexFirst(file);
+    }
+    EXPECT_THAT(QDir(directory ? directory->path() : QFileInfo(file).path()).entryList(QDir::Files),
+                ElementsAre("lesson.mp4"));
+    if (directory)
+        qunsetenv("HOST_FILE");
 }
 
-INSTANTIATE_TEST_SUITE_P(, ExitingHost, testing::Bool(),
-                         [](const auto& info) { return info.param ? "ThatStopsFirst" : "ThatDoesNotStop"; });
+std::string nameOf(const testing::TestParamInfo<HostEnd>& info)
+{
+    constexpr std::array names{"ThatStops", "ThatExits", "ThatIsKilled"};
+    return names.at(static_cast<size_t>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EndingHost, testing::Values(HostEnd::Stops, HostEnd::Exits, HostEnd::IsKilled),
+                         nameOf);

@@ -52,6 +52,8 @@ TEST_F(Classroom, RecordsAWindowOrARectangleToAFileAPushOrBoth)
         results.removeAll({});
         for (const QString& result : results) {
             expectPlays(result, 1);
+            if (result.endsWith(".mp4"))
+                expectIndexFirst(result);
             EXPECT_THAT(
                 probe(result, "v", "stream=width,height,pix_fmt"),
                 ElementsAre(QString::number(size.width()), QString::number(size.height()), "yuv420p"));

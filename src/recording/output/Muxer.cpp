@@ -32,7 +32,12 @@ bool Muxer::addStream(const AVCodecParameters& parameters, AVRational timeBase)
     return true;
 }
 
-bool Muxer::open(bool indexFirst, AVDictionary** ioOptions, AVIOInterruptCB interrupt)
+bool Muxer::takesMovFlags() const
+{
+    return m_context->priv_data && av_opt_find(m_context->priv_data, "movflags", nullptr, 0, 0);
+}
+
+bool Muxer::open(ff::Dictionary& options, AVDictionary** ioOptions, AVIOInterruptCB interrupt)
 {
     if (!(m_context->oformat->flags & AVFMT_NOFILE)) {
         const int result = avio_open2(&m_context->pb, m_context->url, AVIO_FLAG_WRITE, &interrupt, ioOptions);
@@ -42,8 +47,9 @@ bool Muxer::open(bool indexFirst, AVDictionary** ioOptions, AVIOInterruptCB inte
         }
     }
 
-    // Unbuffered, an output that takes nothing says so at once, and a crash loses next to nothing.
-    ff::Dictionary options{{"flush_packets", "1"}, {"movflags", indexFirst ? "faststart" : nullptr}};
+    // Unbuffered, an output that takes nothing says so at once, and a crash loses no more than the
+    // container holds back.
+    av_dict_set(options.address(), "flush_packets", "1", AV_DICT_DONT_OVERWRITE);
     const int result = avformat_write_header(m_context.get(), options.address());
     m_owesTrailer = result >= 0;
 
@@ -67,14 +73,21 @@ int Muxer::write(const AVPacket& packet)
     return std::min(result, m_context->pb ? m_context->pb->error : 0);
 }
 
-void Muxer::finish()
+bool Muxer::finish()
 {
     if (std::exchange(m_owesTrailer, false)) {
-        if (const int result = av_write_trailer(m_context.get()); result < 0)
+        int result = av_write_trailer(m_context.get());
+        if (result >= 0 && m_context->pb) {
+            avio_flush(m_context->pb);
+            result = m_context->pb->error;
+        }
+        m_hasTrailer = result >= 0;
+        if (!m_hasTrailer)
             qWarning() << "Could not write the trailer of" << loggableName() << ff::errorText(result);
     }
     if (isValid())
         avio_closep(&m_context->pb);
+    return m_hasTrailer;
 }
 
 QString Muxer::loggableName() const

@@ -17,17 +17,22 @@ public:
     bool isValid() const { return m_context != nullptr; }
     bool wantsGlobalHeader() const { return m_context->oformat->flags & AVFMT_GLOBALHEADER; }
 
+    /// Whether the container is of the MP4 family, which holds its index at the end unless it is written in
+    /// fragments.
+    bool takesMovFlags() const;
+
     /// Streams are numbered in the order they are added. `timeBase` is that of the packets to come.
     bool addStream(const AVCodecParameters& parameters, AVRational timeBase);
     bool isVideo(int stream) const { return m_streams[stream].isVideo; }
 
-    /// Opens the output and writes the header. With `indexFirst` an MP4 can be played while it downloads.
-    bool open(bool indexFirst, AVDictionary** ioOptions = nullptr, AVIOInterruptCB interrupt = {});
+    /// Opens the output and writes the header, with the container's `options`.
+    bool open(ff::Dictionary& options, AVDictionary** ioOptions = nullptr, AVIOInterruptCB interrupt = {});
 
     /// Takes each stream's packets in order and interleaves the streams by time. Returns FFmpeg's result.
     int write(const AVPacket& packet);
 
-    void finish();
+    /// Returns whether the trailer is where it belongs.
+    bool finish();
 
 private:
     struct Stream {
@@ -41,4 +46,5 @@ private:
     std::vector<Stream> m_streams;
     ff::Packet m_packet{av_packet_alloc()};
     bool m_owesTrailer = false;
+    bool m_hasTrailer = false;
 };

@@ -93,7 +93,8 @@ bool PushOutput::open()
         options.set("rw_timeout", "5000000");
     }
     m_lastIoUs = Clock::nowUs();
-    return m_muxer.open(false, options.address(), {io_interrupt_callback, this});
+    ff::Dictionary muxerOptions;
+    return m_muxer.open(muxerOptions, options.address(), {io_interrupt_callback, this});
 }
 
 ff::Packet PushOutput::waitForPacket()
