@@ -17,8 +17,9 @@
 /// complete fragment. Finishing copies it into one piece beside it, which then takes its name in one step;
 /// where there is no room for the copy, it stays in fragments.
 ///
-/// With both outputs, a push whose writes fail shows in `pushing` and the file goes on; a push that takes
-/// nothing for more than 10 s ends the recording with `ZavErrorOutputStalled`.
+/// A push fails the recording as a file does, whether or not there is a file beside it: when 32 pictures in a
+/// row could not be written to it, with `ZavErrorVideoWrite`, and when it has taken nothing for more than
+/// 10 s, with `ZavErrorOutputStalled`. The file is finished all the same.
 ///
 /// The engine's own playout exists only after `ZavExternalMediaManager::startPlayerAudio`, and the microphone
 /// is heard only while a microphone player is open.
@@ -81,6 +82,8 @@ signals:
 
     /// Every 10 s, or every 5 s with both outputs: the result of the latest write (the push's, if there is
     /// one; a negative FFmpeg code for a failure), and the bytes given to all outputs since the last report.
+    /// Also for the 32nd failure in a row to write a picture to an output, which ends the recording with
+    /// `ZavErrorVideoWrite`: that failure, and the size of the picture.
     void pushing(int ret, int size);
 
     /// No sound was captured for 10 s. The recording fails.

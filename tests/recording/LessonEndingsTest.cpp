@@ -116,12 +116,56 @@ TEST_F(LessonEnding, ADiskThatFillsUpFailsButLeavesAFileThatPlays)
     expectPlays(path("lesson.mp4"), 1);
 }
 
-TEST_F(LessonEnding, ADeadServerEndsAPushButNotAFile)
+TEST_F(LessonEnding, AServerThatDiesOrFreezesEndsTheRecordingAndLeavesAFileThatPlays)
+{
+    // A server that freezes later would first have the system's buffers fill up, which a lesson takes long
+    // to do over the loopback interface.
+    const struct {
+        const char* mishap;
+        QStringList events;
+    } cases[] = {
+        {"dies", {"closed", "failed 2001"}},
+        {"is frozen from the start", {"failed 8000", "closed"}},
+    };
+    std::signal(SIGPIPE, SIG_DFL);
+
+    for (const auto& [mishap, expectedEvents] : cases) {
+        SCOPED_TRACE(mishap);
+        RtmpServer server;
+        std::optional<int> lastPushResult;
+        const QMetaObject::Connection reports = QObject::connect(
+            recorder.get(), &PlayerAVRecorder::pushing, [&](int result, int) { lastPushResult = result; });
+        const Lesson lesson{.file = path("lesson.mp4"), .push = server.pushUrl("lesson")};
+        events.clear();
+        if (expectedEvents.contains("failed 2001")) {
+            begin(lesson);
+            runEventsFor(1s);
+            server.kill();
+        } else {
+            server.freeze();
+            ASSERT_EQ(lesson.startOn(*recorder), 0);
+        }
+
+        const QDeadlineTimer deadline(15s);
+        ASSERT_TRUE(waitUntil([&] { return events.contains("closed"); }));
+        EXPECT_FALSE(deadline.hasExpired());
+        EXPECT_EQ(events, expectedEvents);
+        if (expectedEvents.contains("failed 2001")) {
+            EXPECT_LT(lastPushResult.value_or(0), 0) << "the 32nd failure in a row is reported";
+            expectPlays(lesson.file, 1);
+        } else {
+            // The sound was to start once the push had been opened.
+            EXPECT_GT(frameTimes(lesson.file, "v").back(), 10);
+        }
+        expectIndexFirst(lesson.file);
+        QObject::disconnect(reports);
+        server.thaw();
+    }
+}
+
+TEST_F(LessonEnding, ADeadServerEndsAPushAlone)
 {
     RtmpServer server;
-    bool pushIsReportedBroken = false;
-    QObject::connect(recorder.get(), &PlayerAVRecorder::pushing,
-                     [&](int result, int) { pushIsReportedBroken = result < 0; });
     PlayerAVRecorder pushOnly;
     int pushOnlyError = 0;
     QObject::connect(&pushOnly, &PlayerAVRecorder::failed,
@@ -129,15 +173,11 @@ TEST_F(LessonEnding, ADeadServerEndsAPushButNotAFile)
 
     Lesson{.push = server.pushUrl("alone")}.startOn(pushOnly);
     waitForCapture();
-    begin({.file = path("lesson.mp4"), .push = server.pushUrl("lesson")});
     server.kill();
     std::signal(SIGPIPE, SIG_DFL);
 
-    ASSERT_TRUE(waitUntil([&] { return pushIsReportedBroken && pushOnlyError != 0; }));
-    stopAndWait();
+    ASSERT_TRUE(waitUntil([&] { return pushOnlyError != 0; }));
     EXPECT_THAT(pushOnlyError, AnyOf(ZavErrorVideoWrite, ZavErrorAudioWrite));
-    EXPECT_THAT(events, ElementsAre("closed"));
-    expectPlays(path("lesson.mp4"), 6);
 }
 
 TEST_F(LessonEnding, AFrozenServerHoldsUpNeitherAStopNorTheFile)

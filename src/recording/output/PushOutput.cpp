@@ -7,6 +7,9 @@
 namespace {
 
 constexpr int64_t kMaxSecondsWithoutIo = 10;
+
+/// FFmpeg's own limit on a read or write that does not get on. Beyond the watchdog's, which is to tell.
+constexpr const char* kIoTimeoutUs = "20000000";
 constexpr auto kGraceToFinish = std::chrono::seconds(1);
 constexpr size_t kMaxQueuedPackets = 1000; ///< About 17 s of a lesson.
 
@@ -90,7 +93,7 @@ bool PushOutput::open()
     if (m_url.startsWith("rtmp:")) {
         // Given no URL at all, FFmpeg derives one from the push URL; an empty one would be sent as it is.
         options.set("rtmp_tcurl", m_tcUrl.isEmpty() ? nullptr : qUtf8Printable(m_tcUrl));
-        options.set("rw_timeout", "5000000");
+        options.set("rw_timeout", kIoTimeoutUs);
     }
     m_lastIoUs = Clock::nowUs();
     ff::Dictionary muxerOptions;

@@ -30,15 +30,21 @@ WriteLedger::WriteLedger(Report report)
 void WriteLedger::addVideo(int bytes, const WriteResults& results)
 {
     m_bytesSinceReport += bytes * outputCount(results);
+    addVideoResult(m_fileVideoFailuresInARow, results.file, bytes);
+    addVideoResult(m_pushVideoFailuresInARow, results.push, bytes);
+}
 
-    const int result = decidingResult(results);
-    if (result >= 0) {
-        m_videoFailuresInARow = 0;
+void WriteLedger::addVideoResult(int& failuresInARow, std::optional<int> result, int bytes)
+{
+    if (!result)
+        return;
+    if (*result >= 0) {
+        failuresInARow = 0;
         return;
     }
     qWarning("V: fail to write_frame");
-    if (++m_videoFailuresInARow > kMaxVideoFailuresInARow && !m_failure) {
-        m_report(result, bytes);
+    if (++failuresInARow > kMaxVideoFailuresInARow && !m_failure) {
+        m_report(*result, bytes);
         m_failure = ZavErrorVideoWrite;
     }
 }

@@ -8,7 +8,8 @@
 
 /// Keeps the books of a classroom recording's writes: reports progress, and says when failures are too many.
 ///
-/// A file outlives a broken push, which then shows only in the reports. A push does not excuse a broken file.
+/// Either output ends the recording when it has taken no picture for 32 times in a row, the push beside a
+/// file too: a host that is told can start it again. For sound, a push does not excuse a broken file.
 class WriteLedger {
 public:
     /// Takes a write's result and a number of bytes.
@@ -24,10 +25,13 @@ public:
     std::optional<ZavCameraError> failure() const { return m_failure; }
 
 private:
+    void addVideoResult(int& failuresInARow, std::optional<int> result, int bytes);
+
     const Report m_report;
     int m_bytesSinceReport = 0;
     int m_audioPacketsSinceReport = 0;
-    int m_videoFailuresInARow = 0;
+    int m_fileVideoFailuresInARow = 0;
+    int m_pushVideoFailuresInARow = 0;
     int m_audioFailures = 0;
     std::optional<ZavCameraError> m_failure;
 };

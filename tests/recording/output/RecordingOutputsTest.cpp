@@ -37,7 +37,7 @@ TEST(RecordingOutputs, TheFileTakesEveryPacketWhileThePushIsBackedUp)
     ASSERT_TRUE(waitUntil(writeAndSeePushFail, 120s));
     outputs.finish();
 
-    EXPECT_FALSE(outputs.hasStalled()) << "the connection's own timeout comes first";
+    EXPECT_TRUE(outputs.hasStalled()) << "the watchdog comes before the connection's own timeout";
     EXPECT_EQ(probe(path, "v", "packet=dts").size(), picture->dts);
     EXPECT_TRUE(waitUntil([&] { return log.contains("Could not write the trailer"); }));
 }

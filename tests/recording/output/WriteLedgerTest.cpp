@@ -9,7 +9,8 @@ namespace {
 
 constexpr int kBroken = -32;
 
-struct WriteLedgerTest : testing::Test {
+/// A ledger, and what it reports.
+struct Books {
     void addVideo(int count, const WriteResults& results)
     {
         for (int i = 0; i < count; ++i)
@@ -26,29 +27,46 @@ struct WriteLedgerTest : testing::Test {
     WriteLedger ledger{[this](int result, int bytes) { reports.emplace_back(result, bytes); }};
 };
 
+struct WriteLedgerTest : testing::Test, Books {};
+
 } // namespace
 
-TEST_F(WriteLedgerTest, ABrokenPushBesideAFileShowsOnlyInTheReports)
+TEST_F(WriteLedgerTest, ReportsEveryOutputAndItsBytes)
 {
     addVideo(1, {0, 0});
     addAudio(215, {0, 0});
-    addVideo(100, {0, kBroken});
+    addVideo(10, {0, kBroken});
     addAudio(215 + 214, {0, kBroken});
 
-    EXPECT_THAT(reports, ElementsAre(Pair(0, 2 * (1000 + 2150)), Pair(kBroken, 2 * (100'000 + 2150))));
+    EXPECT_THAT(reports, ElementsAre(Pair(0, 2 * (1000 + 2150)), Pair(kBroken, 2 * (10'000 + 2150))));
     EXPECT_EQ(ledger.failure(), std::nullopt);
 }
 
-TEST_F(WriteLedgerTest, The32ndVideoFailureInARowEndsTheRecordingDespiteAWorkingPush)
+TEST(WriteLedger, The32ndVideoFailureInARowOfEitherOutputEndsTheRecording)
 {
-    addVideo(31, {kBroken, 0});
-    addVideo(1, {0, 0});
-    addVideo(31, {kBroken, 0});
-    EXPECT_EQ(ledger.failure(), std::nullopt);
+    const struct {
+        const char* broken;
+        WriteResults failing;
+        WriteResults working;
+    } cases[] = {
+        {"file beside a push", {kBroken, 0}, {0, 0}},
+        {"push beside a file", {0, kBroken}, {0, 0}},
+        {"file alone", {kBroken, std::nullopt}, {0, std::nullopt}},
+        {"push alone", {std::nullopt, kBroken}, {std::nullopt, 0}},
+    };
 
-    addVideo(2, {kBroken, 0});
-    EXPECT_EQ(ledger.failure(), ZavErrorVideoWrite);
-    EXPECT_THAT(reports, ElementsAre(Pair(kBroken, 1000)));
+    for (const auto& [broken, failing, working] : cases) {
+        SCOPED_TRACE(broken);
+        Books test;
+        test.addVideo(31, failing);
+        test.addVideo(1, working);
+        test.addVideo(31, failing);
+        EXPECT_EQ(test.ledger.failure(), std::nullopt);
+
+        test.addVideo(2, failing);
+        EXPECT_EQ(test.ledger.failure(), ZavErrorVideoWrite);
+        EXPECT_THAT(test.reports, ElementsAre(Pair(kBroken, 1000)));
+    }
 }
 
 TEST_F(WriteLedgerTest, The101stAudioFailureEndsTheRecordingWhateverCameBetween)
