@@ -11,6 +11,20 @@ constexpr int kMaxStaleInARow = 3000;
 
 } // namespace
 
+void MicMixer::add(SoundChunk chunk)
+{
+    // Chunks stamped ahead of the sound wait for a time that may never come.
+    if (m_queue.size() >= kMaxQueuedChunks) {
+        if (const auto count = m_overflows.count())
+            qInfo().noquote() << "The microphone runs ahead of the sound; its oldest chunk is dropped"
+                              << LogThrottle::times(*count);
+        m_queue.pop_front();
+        ++m_counters.stale;
+        ++m_staleInARow;
+    }
+    m_queue.push_back(std::move(chunk));
+}
+
 bool MicMixer::mixInto(SoundChunk& sound)
 {
     dropStaleChunks(sound);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LogThrottle.h"
 #include "recording/sound/SoundChunk.h"
 
 #include <deque>
@@ -16,7 +17,11 @@ public:
         int oldestStaleMs = 0; ///< The greatest age among those.
     };
 
-    void add(SoundChunk chunk) { m_queue.push_back(std::move(chunk)); }
+    /// 5 s: more than twice what the sound lags behind the microphone.
+    static constexpr size_t kMaxQueuedChunks = 500;
+
+    /// Beyond `kMaxQueuedChunks`, drops the oldest as stale.
+    void add(SoundChunk chunk);
     void clear() { m_queue.clear(); }
 
     /// Returns false once for every half minute of speech that was stale from end to end.
@@ -31,4 +36,5 @@ private:
     std::deque<SoundChunk> m_queue; ///< Oldest first.
     Counters m_counters;
     int m_staleInARow = 0;
+    LogThrottle m_overflows;
 };

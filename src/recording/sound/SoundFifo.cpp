@@ -41,5 +41,17 @@ void SoundFifo::read(AVFrame& frame)
 
     // With equal rates the converter holds nothing back.
     const auto* samples = reinterpret_cast<const uint8_t*>(m_frameSamples.data());
-    swr_convert(m_converter.get(), frame.extended_data, frame.nb_samples, &samples, frame.nb_samples);
+    const int converted =
+        swr_convert(m_converter.get(), frame.extended_data, frame.nb_samples, &samples, frame.nb_samples);
+    if (converted == frame.nb_samples)
+        return;
+
+    // Silence keeps the sound in step with the picture.
+    if (const auto count = m_failures.count()) {
+        qWarning().noquote() << "ZavAudioPcmRecorder:fail to call swr_convert to record, error" << converted
+                             << LogThrottle::times(*count);
+    }
+    const int kept = std::max(converted, 0);
+    av_samples_set_silence(frame.extended_data, kept, frame.nb_samples - kept, frame.ch_layout.nb_channels,
+                           static_cast<AVSampleFormat>(frame.format));
 }

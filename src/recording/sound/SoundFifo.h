@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FFmpeg.h"
+#include "core/LogThrottle.h"
 #include "recording/sound/RecordFormat.h"
 #include "recording/sound/SoundChunk.h"
 
@@ -18,8 +19,8 @@ public:
     /// In samples.
     int size() const { return m_size; }
 
-    /// Fills the frame, shortening it if too little is there, and sets its `pts` in microseconds.
-    /// Something must be there.
+    /// Fills the frame, shortening it if too little is there, and sets its `pts` in microseconds; what can't
+    /// be converted becomes silence. Something must be there.
     void read(AVFrame& frame);
 
 private:
@@ -29,4 +30,5 @@ private:
     int m_readFromFront = 0;         ///< Samples.
     int m_size = 0;
     std::vector<int16_t> m_frameSamples;
+    LogThrottle m_failures;
 };

@@ -67,3 +67,26 @@ TEST(MicMixer, ComplainsOnceAfter3000StaleChunksInARow)
     EXPECT_FALSE(mixAfterStale(1));
     EXPECT_TRUE(mixAfterStale(1));
 }
+
+TEST(MicMixer, DropsItsOldestChunksWhileTheMicrophoneRunsAheadAndComplainsInTime)
+{
+    MicMixer mixer;
+    int64_t micUs = kNowUs + 1'000'000;
+    const auto addAhead = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i, micUs += 10'000)
+            mixer.add({{1}, micUs});
+    };
+    SoundChunk sound{{0}, kNowUs};
+
+    addAhead(MicMixer::kMaxQueuedChunks);
+    EXPECT_TRUE(mixer.mixInto(sound));
+    EXPECT_EQ(mixer.counters().stale, 0);
+
+    addAhead(3000);
+    EXPECT_TRUE(mixer.mixInto(sound));
+    addAhead(1);
+    EXPECT_FALSE(mixer.mixInto(sound));
+    EXPECT_EQ(mixer.counters().stale, 3001);
+    EXPECT_EQ(mixer.counters().left, MicMixer::kMaxQueuedChunks);
+    EXPECT_THAT(sound.samples, ElementsAre(0));
+}
