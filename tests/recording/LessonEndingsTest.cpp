@@ -114,6 +114,7 @@ TEST_F(LessonEnding, ADiskThatFillsUpFailsButLeavesAFileThatPlays)
     }
     EXPECT_THAT(events, ElementsAre("closed", AnyOf("failed 2001", "failed 2002")));
     expectPlays(path("lesson.mp4"), 1);
+    EXPECT_THAT(QDir(path({})).entryList(QDir::Files), ElementsAre("lesson.mp4")) << "no copy is left over";
 }
 
 TEST_F(LessonEnding, AServerThatDiesOrFreezesEndsTheRecordingAndLeavesAFileThatPlays)

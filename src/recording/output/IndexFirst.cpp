@@ -5,11 +5,15 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <filesystem>
 #include <optional>
+#include <span>
+
+#include <unistd.h>
 
 namespace {
 
@@ -38,10 +42,11 @@ bool copyPackets(AVFormatContext& input, Muxer& copy)
     return result == AVERROR_EOF;
 }
 
-bool copyIndexFirst(const QString& path, const QString& copyPath)
+/// `name` is the one that chose the container.
+bool copyIndexFirst(const QString& path, const QString& name, const QString& copyPath)
 {
     const ff::InputContext input = openInput(path);
-    const AVOutputFormat* const format = av_guess_format(nullptr, qUtf8Printable(path), nullptr);
+    const AVOutputFormat* const format = av_guess_format(nullptr, qUtf8Printable(name), nullptr);
     if (!input || !format)
         return false;
 
@@ -71,7 +76,9 @@ bool putIndexFirst(const QString& path)
 {
     QElapsedTimer timer;
     timer.start();
-    const QFileInfo file(path);
+
+    // A link stays a link.
+    const QFileInfo file(QFileInfo(path).canonicalFilePath());
 
     // Beside the file, so that it takes its place by a rename. Gone again unless it got there.
     QTemporaryFile copy(file.absoluteFilePath() + ".XXXXXX");
@@ -80,11 +87,16 @@ bool putIndexFirst(const QString& path)
         return false;
     }
     copy.close();
-    if (!copyIndexFirst(path, copy.fileName())) {
+    if (!copyIndexFirst(file.filePath(), path, copy.fileName())) {
         qWarning() << "Could not put the index first in" << path << "; it stays in fragments";
         return false;
     }
 
+    // On the disk before it has the name, or a loss of power could leave a name without the data.
+    if (QFile written(copy.fileName()); !written.open(QIODevice::ReadOnly) || fsync(written.handle()) != 0) {
+        qWarning() << "Could not write out the copy of" << path;
+        return false;
+    }
     QFile::setPermissions(copy.fileName(), file.permissions());
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(copy.fileName()).toStdString(),
