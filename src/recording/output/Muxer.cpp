@@ -47,8 +47,8 @@ bool Muxer::open(ff::Dictionary& options, AVDictionary** ioOptions, AVIOInterrup
         }
     }
 
-    // Unbuffered, an output that takes nothing says so at once, and a crash loses no more than the
-    // container holds back.
+    // Unbuffered, an output that takes nothing says so at once, and a crash loses only what the container
+    // holds back: an MP4 in fragments its last one, an MP4 in one piece everything, for want of its index.
     av_dict_set(options.address(), "flush_packets", "1", AV_DICT_DONT_OVERWRITE);
     const int result = avformat_write_header(m_context.get(), options.address());
     m_owesTrailer = result >= 0;
