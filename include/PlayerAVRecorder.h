@@ -19,7 +19,9 @@
 ///
 /// A push fails the recording as a file does, whether or not there is a file beside it: when 32 pictures in a
 /// row could not be written to it, with `ZavErrorVideoWrite`, and when it has taken nothing for more than
-/// 10 s, with `ZavErrorOutputStalled`. The file is finished all the same.
+/// 10 s, with `ZavErrorOutputStalled`. The file is finished all the same. A server that freezes during a
+/// recording is seen to take nothing only once the network's buffers before it are full, which at a lesson's
+/// bit rate can take minutes.
 ///
 /// The engine's own playout exists only after `ZavExternalMediaManager::startPlayerAudio`, and the microphone
 /// is heard only while a microphone player is open.
