@@ -47,7 +47,8 @@ double ffmpegRecording(const QString& file)
 }
 
 constexpr int kLessonMinutes = 60;
-constexpr int kClipSeconds = 20; ///< Long enough for the encoder to find its bit rate; whole key-frame intervals.
+/// Whole key-frame intervals, and long enough for the encoder to meet its bit rate.
+constexpr int kClipSeconds = 20;
 
 /// What the ffmpeg program encodes as the recorder does: 720p H.264 at 15 pictures and 200 kbit/s a second,
 /// a key picture every 4 s, and 64 kbit/s of AAC.
