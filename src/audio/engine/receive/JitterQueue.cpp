@@ -45,19 +45,16 @@ void JitterQueue::put(const RemoteAudioPacket& packet)
     if (m_packets.empty()) {
         m_needPrebuffer = true;
         m_catchUp.reset();
+        m_pushedOut = 0;
     }
-    const auto place =
-        std::ranges::lower_bound(m_packets, packet.frameCounter, {}, &RemoteAudioPacket::frameCounter);
-    if (place != m_packets.end() && place->frameCounter == packet.frameCounter)
+    // A packet sent again is the same packet. Anything else under a queued counter comes from a sender that
+    // began its count again before what it sent earlier was played: its newer sound is the one to play,
+    // else the two would be heard in turns until the older counters were passed.
+    const bool isNew = m_packets.insert_or_assign(packet.frameCounter, packet).second;
+    if (!isNew || m_packets.size() <= kMaxPackets)
         return;
-
-    const auto index = place - m_packets.begin();
-    if (m_packets.size() < kMaxPackets) {
-        m_packets.insert(place, packet);
-    } else if (index > 0) {
-        m_packets.erase(m_packets.begin());
-        m_packets.insert(m_packets.begin() + index - 1, packet);
-    }
+    ++m_pushedOut;
+    m_packets.erase(m_packets.begin());
 }
 
 bool JitterQueue::showsRestartedSender(uint64_t lateCounter)
@@ -74,7 +71,8 @@ bool JitterQueue::showsRestartedSender(uint64_t lateCounter)
 void JitterQueue::restartWith(const RemoteAudioPacket& packet)
 {
     qInfo() << "!!!!!!!!!!!!! this case should not be seen, " << m_lastPlayed;
-    m_packets.assign(1, packet);
+    m_packets.clear();
+    m_packets.emplace(packet.frameCounter, packet);
     m_lastPlayed = std::max<uint64_t>(packet.frameCounter, 1) - 1;
     m_lastPlayedSeq = packet.transportSeq - 1;
     m_lateCount = 0;
@@ -82,6 +80,7 @@ void JitterQueue::restartWith(const RemoteAudioPacket& packet)
     m_needPrebuffer = true;
     m_prebufferCount = 0;
     m_catchUp.reset();
+    m_pushedOut = 0;
 }
 
 std::optional<JitterQueue::Frame> JitterQueue::pop()
@@ -89,17 +88,22 @@ std::optional<JitterQueue::Frame> JitterQueue::pop()
     if (m_packets.empty() || (m_needPrebuffer && !finishPrebuffering()))
         return std::nullopt;
 
-    // A stray counter can put the target out of reach, and a gentle rhythm is no match for a flood.
-    const bool isFlooded = m_packets.size() / m_delayCount >= kRhythms[0].fromMultiple;
-    if (!m_catchUp || m_packets.front().frameCounter > m_catchUp->target || isFlooded)
-        m_catchUp = planCatchUp();
+    // What a full queue pushed out arrived all the same, and the rhythm must match all that arrived: the
+    // queue holds too few packets for the fastest rhythm at a long delay. A stray counter can put the target
+    // out of reach, and a gentle rhythm is no match for a flood.
+    const size_t backlog = m_packets.size() + m_pushedOut;
+    const bool isFlooded = backlog / m_delayCount >= kRhythms[0].fromMultiple;
+    if (!m_catchUp || oldest().frameCounter > m_catchUp->target || isFlooded) {
+        m_catchUp = planCatchUp(backlog);
+        m_pushedOut = 0;
+    }
     return m_catchUp ? stepCatchUp() : playInSequence();
 }
 
 bool JitterQueue::finishPrebuffering()
 {
-    const uint64_t oldest = m_packets.front().frameCounter;
-    const int span = std::min<uint64_t>(m_packets.back().frameCounter - oldest, kMaxDelayCount) + 1;
+    const uint64_t first = oldest().frameCounter;
+    const int span = std::min<uint64_t>(newest().frameCounter - first, kMaxDelayCount) + 1;
     m_prebufferCount = std::max(m_prebufferCount + 1, span);
     if (m_prebufferCount < m_delayCount)
         return false;
@@ -108,19 +112,19 @@ bool JitterQueue::finishPrebuffering()
     m_prebufferCount = 0;
     // The pause has been heard already; concealing it would play it twice.
     if (m_lastPlayed != 0)
-        m_lastPlayed = oldest - 1;
+        m_lastPlayed = first - 1;
     return true;
 }
 
-std::optional<JitterQueue::CatchUp> JitterQueue::planCatchUp() const
+std::optional<JitterQueue::CatchUp> JitterQueue::planCatchUp(size_t backlog) const
 {
-    const size_t multiple = m_packets.size() / m_delayCount;
-    if (multiple == 0 || (multiple == 1 && m_packets.size() % m_delayCount <= kToleratedExcess))
+    const size_t multiple = backlog / m_delayCount;
+    if (multiple == 0 || (multiple == 1 && backlog % m_delayCount <= kToleratedExcess))
         return std::nullopt;
 
     const Rhythm& rhythm =
         *std::ranges::find_if(kRhythms, [=](const Rhythm& row) { return multiple >= row.fromMultiple; });
-    return CatchUp{m_packets.back().frameCounter, rhythm.playCount, rhythm.dropCount, rhythm.playCount,
+    return CatchUp{newest().frameCounter, rhythm.playCount, rhythm.dropCount, rhythm.playCount,
                    rhythm.isHard};
 }
 
@@ -128,8 +132,8 @@ JitterQueue::Frame JitterQueue::stepCatchUp()
 {
     const Frame frame = playOldest();
     if (--m_catchUp->playCountdown == 0) {
-        const size_t dropped = std::min<size_t>(m_catchUp->dropCount, m_packets.size());
-        m_packets.erase(m_packets.begin(), m_packets.begin() + dropped);
+        for (int dropped = 0; dropped < m_catchUp->dropCount && !m_packets.empty(); ++dropped)
+            m_packets.erase(m_packets.begin());
         m_catchUp->playCountdown = m_catchUp->playCount;
     }
     return frame;
@@ -137,17 +141,17 @@ JitterQueue::Frame JitterQueue::stepCatchUp()
 
 JitterQueue::Frame JitterQueue::playInSequence()
 {
-    const uint64_t lost = m_packets.front().frameCounter - m_lastPlayed - 1;
+    const uint64_t lost = oldest().frameCounter - m_lastPlayed - 1;
     if (m_lastPlayed == 0 || lost == 0 || lost > kStreamWindowFrames)
         return playOldest();
 
     ++m_lastPlayed;
-    return {lost == 1 ? Frame::Source::Fec : Frame::Source::Concealment, m_packets.front()};
+    return {lost == 1 ? Frame::Source::Fec : Frame::Source::Concealment, oldest()};
 }
 
 JitterQueue::Frame JitterQueue::playOldest()
 {
-    const Frame frame{Frame::Source::Packet, m_packets.front()};
+    const Frame frame{Frame::Source::Packet, oldest()};
     m_packets.erase(m_packets.begin());
     m_lastPlayed = frame.packet.frameCounter;
     m_lastPlayedSeq = frame.packet.transportSeq;
@@ -161,15 +165,15 @@ void JitterQueue::listMissing(std::vector<unsigned>& numbers) const
         return;
 
     const int64_t first = static_cast<int32_t>(m_lastPlayedSeq + kRetransmissionLead);
-    const int64_t last = static_cast<int32_t>(m_packets.back().transportSeq - 1);
+    const int64_t last = static_cast<int32_t>(newest().transportSeq - 1);
     if (first < 0)
         return;
 
     auto queued = m_packets.begin();
     for (int64_t number = std::max(first, last - int64_t{kMaxMissingNumbers} + 1); number <= last; ++number) {
-        while (queued != m_packets.end() && queued->transportSeq < number)
+        while (queued != m_packets.end() && queued->second.transportSeq < number)
             ++queued;
-        if (queued == m_packets.end() || queued->transportSeq != number)
+        if (queued == m_packets.end() || queued->second.transportSeq != number)
             numbers.push_back(static_cast<unsigned>(number));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "audio/engine/base/AudioPacket.h"
 
+#include <map>
 #include <vector>
 
 /// Puts one sender's packets in order and decides, frame by frame, what is played.
@@ -53,18 +54,24 @@ private:
     bool showsRestartedSender(uint64_t lateCounter);
     void restartWith(const RemoteAudioPacket& packet);
     bool finishPrebuffering();
-    std::optional<CatchUp> planCatchUp() const;
+    /// `backlog` is in packets.
+    std::optional<CatchUp> planCatchUp(size_t backlog) const;
     Frame stepCatchUp();
     Frame playInSequence();
     Frame playOldest();
 
-    std::vector<RemoteAudioPacket> m_packets; ///< Ascending by frame counter.
-    uint64_t m_lastPlayed = 0;                ///< A frame counter; 0 before anything is played.
-    uint32_t m_lastPlayedSeq = 0;             ///< The transport number of the last packet played.
-    int m_delayCount = 25;                    ///< Packets.
-    int m_lateCount = 0;                      ///< Packets in a row that came too late.
-    int m_farBehindCount = 0;                 ///< Those among them that came far too late.
+    const RemoteAudioPacket& oldest() const { return m_packets.begin()->second; }
+    const RemoteAudioPacket& newest() const { return m_packets.rbegin()->second; }
+
+    /// By frame counter. A tree, since a peer chooses where each packet goes in a full queue.
+    std::map<uint64_t, RemoteAudioPacket> m_packets;
+    uint64_t m_lastPlayed = 0;    ///< A frame counter; 0 before anything is played.
+    uint32_t m_lastPlayedSeq = 0; ///< The transport number of the last packet played.
+    int m_delayCount = 25;        ///< Packets.
+    int m_lateCount = 0;          ///< Packets in a row that came too late.
+    int m_farBehindCount = 0;     ///< Those among them that came far too late.
     bool m_needPrebuffer = false;
     int m_prebufferCount = 0; ///< Frames queued or waited for, whichever is more.
     std::optional<CatchUp> m_catchUp;
+    size_t m_pushedOut = 0; ///< Packets that arrived at a full queue since the catch-up was planned.
 };

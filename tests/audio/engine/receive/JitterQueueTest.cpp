@@ -108,6 +108,40 @@ TEST_F(JitterQueueTest, CatchesUpFasterTheLongerTheBacklog)
     }
 }
 
+TEST_F(JitterQueueTest, IsCurrentSoonAfterABurstLongerThanItHolds)
+{
+    constexpr uint64_t kBurst = 1500; // 30 s
+    const struct {
+        const char* name;
+        int delayMs;
+        bool isBehindAStray;
+    } cases[] = {
+        {"the default delay", 500, false},
+        {"a long delay", 1500, false},
+        {"a long delay, behind a stray far ahead", 1500, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        queue = {};
+        startPlayingAt(2);
+        queue.setDelayMs(row.delayMs);
+        if (row.isBehindAStray)
+            put(uint64_t{1} << 40);
+        putRange(3, 2 + kBurst);
+
+        // The voice goes on at its own pace; it is current once no more than the delay is held back.
+        uint64_t live = 2 + kBurst;
+        uint64_t played = 0;
+        int pops = 0;
+        for (; pops < 1000 && played + queue.delayCount() + 10 < live; ++pops) {
+            put(++live);
+            if (const auto frame = queue.pop(); frame && frame->source == JitterQueue::Frame::Source::Packet)
+                played = frame->packet.frameCounter;
+        }
+        EXPECT_LE(pops, 250) << "20 ms each";
+    }
+}
+
 TEST_F(JitterQueueTest, StopsDroppingOnceTheBacklogIsPlayed)
 {
     putRange(1, 36);
@@ -133,6 +167,24 @@ TEST_F(JitterQueueTest, TakesUpARestartedSenderWithoutTheOldBacklog)
     EXPECT_EQ(pop(1), "1011");
     putRange(50, 74);
     EXPECT_EQ(pop(4), "50 51 52 53");
+}
+
+TEST_F(JitterQueueTest, PlaysASenderThatBeganAgainBeforeItsEarlierPacketsWerePlayed)
+{
+    // Every other counter up to 500 is queued and nothing is played; the sender then sends from 21 on.
+    constexpr uint32_t kEarlier = 1'000'000;
+    for (uint64_t counter = 2; counter <= 500; counter += 2)
+        queue.put({counter, kEarlier});
+
+    int laterInARow = 0;
+    int mostInARow = 0;
+    for (uint64_t counter = 21; counter < 21 + 250; ++counter) {
+        queue.put({counter, static_cast<uint32_t>(counter)});
+        const auto frame = queue.pop();
+        laterInARow = frame && frame->packet.transportSeq != kEarlier ? laterInARow + 1 : 0;
+        mostInARow = std::max(mostInARow, laterInARow);
+    }
+    EXPECT_GE(mostInARow, 100) << "of the 250 frames it sent";
 }
 
 TEST_F(JitterQueueTest, DoesNotMistakeABurstOfLatePacketsForARestart)
