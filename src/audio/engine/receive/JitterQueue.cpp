@@ -169,8 +169,9 @@ void JitterQueue::listMissing(std::vector<unsigned>& numbers) const
     if (first < 0)
         return;
 
+    // The soonest due first: a stray number far ahead must not push out those of the speech.
     auto queued = m_packets.begin();
-    for (int64_t number = std::max(first, last - int64_t{kMaxMissingNumbers} + 1); number <= last; ++number) {
+    for (int64_t number = first; number <= std::min(last, first + int64_t{kMaxMissingNumbers} - 1); ++number) {
         while (queued != m_packets.end() && queued->second.transportSeq < number)
             ++queued;
         if (queued == m_packets.end() || queued->second.transportSeq != number)

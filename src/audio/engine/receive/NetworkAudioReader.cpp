@@ -9,6 +9,11 @@ namespace {
 constexpr size_t kOversizedPacketBytes = 266;
 constexpr int kPopsPerRequest = 6;
 
+/// Each packet that comes lets the reader ask for this many more ids, up to one full list: enough to ask for
+/// every packet lost to a fifth of a stream four times over, while a peer can't make the host resend more
+/// than a few messages for each one it sends.
+constexpr size_t kIdsPerPacket = 2;
+
 } // namespace
 
 NetworkAudioReader::NetworkAudioReader(Retransmit retransmit)
@@ -35,6 +40,7 @@ void NetworkAudioReader::put_audio_packet(uint32_t transportSeq, std::span<const
     if (const auto packet = RemoteAudioPacket::parse(transportSeq, bytes)) {
         const std::lock_guard lock(m_queueMutex);
         m_queue.put(*packet);
+        m_idBudget = std::min(m_idBudget + kIdsPerPacket, JitterQueue::kMaxMissingNumbers);
     }
 }
 
@@ -97,6 +103,8 @@ void NetworkAudioReader::request_retransmission()
     {
         const std::lock_guard lock(m_queueMutex);
         m_queue.listMissing(m_missing);
+        m_missing.resize(std::min(m_missing.size(), m_idBudget));
+        m_idBudget -= m_missing.size();
     }
     // Outside the lock: the host's transport may take a lock of its own that it also holds while it feeds.
     if (!m_missing.empty())

@@ -37,7 +37,8 @@ private:
     const Retransmit m_retransmit;
 
     std::mutex m_queueMutex;
-    JitterQueue m_queue; ///< Guarded by `m_queueMutex`.
+    JitterQueue m_queue;    ///< Guarded by `m_queueMutex`.
+    size_t m_idBudget = 0; ///< Guarded by `m_queueMutex`: how many ids may yet be asked for again.
 
     // The reading thread's own.
     Handle<OpusDecoder, opus_decoder_destroy> m_decoder;

@@ -206,8 +206,11 @@ TEST_F(JitterQueueTest, ListsTheMissingNumbersThatCanStillComeInTime)
         put(counter);
     EXPECT_THAT(missing(), ElementsAre(105, 107, 109, 110));
 
+    // Within a window from the soonest due, whatever the number of the newest.
     queue.put({112, INT32_MAX});
-    EXPECT_EQ(missing().size(), JitterQueue::kMaxMissingNumbers);
+    const auto numbers = missing();
+    EXPECT_EQ(numbers.front(), 105U);
+    EXPECT_EQ(numbers.back(), 105 + JitterQueue::kMaxMissingNumbers - 1);
     queue.put({113, UINT32_MAX});
     EXPECT_THAT(missing(), IsEmpty());
 }

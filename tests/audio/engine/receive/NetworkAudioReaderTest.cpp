@@ -55,6 +55,28 @@ TEST_F(NetworkAudioReaderTest, RebuildsOneLostFrameAndConcealsALongerGap)
     EXPECT_THAT(requests, ElementsAre(ElementsAre(10, 20, 21, 22), ElementsAre(20, 21, 22), ElementsAre(22)));
 }
 
+TEST_F(NetworkAudioReaderTest, AsksForAFewIdsForEachPacketThatCame)
+{
+    // A packet far ahead in both numberings stays queued behind the speech, however long that goes on.
+    const auto packets = encodeForWire(tone(440, kWireSampleRate, 10));
+    reader.put_audio_packet(1U << 30, wirePacket(uint64_t{1} << 40, {}));
+
+    size_t asked = 0;
+    bool askedForTheLostOne = false;
+    for (const WirePacket& packet : packets) {
+        if (frameCounterOf(packet) != 100)
+            put(packet);
+        read(kFrameSamples);
+        for (const auto& numbers : requests) {
+            asked += numbers.size();
+            askedForTheLostOne |= std::ranges::count(numbers, 100U) > 0;
+        }
+        requests.clear();
+    }
+    EXPECT_LE(asked, 2 * packets.size() + JitterQueue::kMaxMissingNumbers);
+    EXPECT_TRUE(askedForTheLostOne);
+}
+
 TEST_F(NetworkAudioReaderTest, ReadsOfAnyLengthGiveTheSameSound)
 {
     NetworkAudioReader other([](auto&) {});
