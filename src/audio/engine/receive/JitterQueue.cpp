@@ -1,7 +1,5 @@
 #include "audio/engine/receive/JitterQueue.h"
 
-#include <QDebug>
-
 #include <algorithm>
 
 namespace {
@@ -32,12 +30,14 @@ constexpr Rhythm kRhythms[] = {
 
 } // namespace
 
-void JitterQueue::put(const RemoteAudioPacket& packet)
+std::optional<uint64_t> JitterQueue::put(const RemoteAudioPacket& packet)
 {
     if (packet.frameCounter <= m_lastPlayed) {
-        if (showsRestartedSender(packet.frameCounter))
-            restartWith(packet);
-        return;
+        if (!showsRestartedSender(packet.frameCounter))
+            return std::nullopt;
+        const uint64_t lastPlayed = m_lastPlayed;
+        restartWith(packet);
+        return lastPlayed;
     }
     m_lateCount = 0;
     m_farBehindCount = 0;
@@ -51,10 +51,11 @@ void JitterQueue::put(const RemoteAudioPacket& packet)
     // began its count again before what it sent earlier was played: its newer sound is the one to play,
     // else the two would be heard in turns until the older counters were passed.
     const bool isNew = m_packets.insert_or_assign(packet.frameCounter, packet).second;
-    if (!isNew || m_packets.size() <= kMaxPackets)
-        return;
-    ++m_pushedOut;
-    m_packets.erase(m_packets.begin());
+    if (isNew && m_packets.size() > kMaxPackets) {
+        ++m_pushedOut;
+        m_packets.erase(m_packets.begin());
+    }
+    return std::nullopt;
 }
 
 bool JitterQueue::showsRestartedSender(uint64_t lateCounter)
@@ -70,7 +71,6 @@ bool JitterQueue::showsRestartedSender(uint64_t lateCounter)
 
 void JitterQueue::restartWith(const RemoteAudioPacket& packet)
 {
-    qInfo() << "!!!!!!!!!!!!! this case should not be seen, " << m_lastPlayed;
     m_packets.clear();
     m_packets.emplace(packet.frameCounter, packet);
     m_lastPlayed = std::max<uint64_t>(packet.frameCounter, 1) - 1;
@@ -171,7 +171,8 @@ void JitterQueue::listMissing(std::vector<unsigned>& numbers) const
 
     // The soonest due first: a stray number far ahead must not push out those of the speech.
     auto queued = m_packets.begin();
-    for (int64_t number = first; number <= std::min(last, first + int64_t{kMaxMissingNumbers} - 1); ++number) {
+    for (int64_t number = first; number <= std::min(last, first + int64_t{kMaxMissingNumbers} - 1);
+         ++number) {
         while (queued != m_packets.end() && queued->second.transportSeq < number)
             ++queued;
         if (queued == m_packets.end() || queued->second.transportSeq != number)

@@ -33,11 +33,12 @@ QAudioFormat outputFormat()
 std::optional<QAudioDeviceInfo> usableDefaultSpeaker()
 {
     const QAudioDeviceInfo speaker = QAudioDeviceInfo::defaultOutputDevice();
-    qInfo() << "NetworkAudioReader supported sample rates = " << speaker.supportedSampleRates() << Qt::endl;
-    qInfo() << "supported channel count = " << speaker.supportedChannelCounts() << Qt::endl;
-    qInfo() << "supported byte order = " << speaker.supportedByteOrders() << Qt::endl;
-    qInfo() << "supported sample size " << speaker.supportedSampleSizes() << Qt::endl;
-    qInfo() << "supported sample type = " << speaker.supportedSampleTypes() << Qt::endl;
+    qInfo().nospace() << "NetworkAudioReader supported sample rates = " << speaker.supportedSampleRates()
+                      << Qt::endl;
+    qInfo().nospace() << "supported channel count = " << speaker.supportedChannelCounts() << Qt::endl;
+    qInfo().nospace() << "supported byte order = " << speaker.supportedByteOrders() << Qt::endl;
+    qInfo().nospace() << "supported sample size " << speaker.supportedSampleSizes() << Qt::endl;
+    qInfo().nospace() << "supported sample type = " << speaker.supportedSampleTypes() << Qt::endl;
     if (speaker.isFormatSupported(outputFormat()))
         return speaker;
 
@@ -91,11 +92,11 @@ void NetworkAudioPlayout::init_audio_output()
     const auto speaker = usableDefaultSpeaker();
     if (!speaker)
         return;
-    qInfo() << "audio default out device is" << speaker->deviceName();
+    qInfo().noquote() << "audio default out device is" << speaker->deviceName();
     openOutput(*speaker);
     m_pullTimer.start(kPullIntervalMs);
-    qInfo() << "period size: " << m_output->periodSize()
-            << "audiooutput bytes free: " << m_output->bytesFree();
+    qInfo().nospace() << "period size: " << m_output->periodSize() << ' '
+                      << "audiooutput bytes free: " << m_output->bytesFree();
 }
 
 void NetworkAudioPlayout::openOutput(const QAudioDeviceInfo& speaker)
@@ -123,7 +124,7 @@ bool NetworkAudioPlayout::followDefaultSpeaker()
     const int count = m_notifications->getOutChangeCount();
     if (std::exchange(m_seenOutChangeCount, count) == count)
         return true;
-    qInfo() << "begin to change audio default out devices, adevice_out_change_count = " << count;
+    qInfo().nospace() << "begin to change audio default out devices, adevice_out_change_count = " << count;
 
     const auto speaker = usableDefaultSpeaker();
     if (!speaker)
@@ -132,7 +133,7 @@ bool NetworkAudioPlayout::followDefaultSpeaker()
         qInfo("The audio devices has changed");
     } else {
         openOutput(*speaker);
-        qInfo() << "change to new audio out device, name is " << m_deviceName;
+        qInfo().noquote().nospace() << "change to new audio out device, name is " << m_deviceName;
     }
     return true;
 }

@@ -34,23 +34,33 @@ bool NetworkAudioReader::init_opus_audio_decode()
 void NetworkAudioReader::put_audio_packet(uint32_t transportSeq, std::span<const uint8_t> bytes)
 {
     if (bytes.size() >= kOversizedPacketBytes) {
-        qWarning("The remote audio data length is overflow, throw it");
+        if (const auto count = m_oversizedPackets.count()) {
+            const QString line =
+                "The remote audio data length is overflow, throw it " + LogThrottle::times(*count);
+            qWarning().noquote() << line.trimmed();
+        }
         return;
     }
     if (const auto packet = RemoteAudioPacket::parse(transportSeq, bytes)) {
         const std::lock_guard lock(m_queueMutex);
-        m_queue.put(*packet);
+        const auto lastPlayed = m_queue.put(*packet);
         m_idBudget = std::min(m_idBudget + kIdsPerPacket, JitterQueue::kMaxMissingNumbers);
+        if (const auto count = lastPlayed ? m_restarts.count() : std::nullopt) {
+            const QString line = QStringLiteral("!!!!!!!!!!!!! this case should not be seen, %1 %2")
+                                     .arg(*lastPlayed)
+                                     .arg(LogThrottle::times(*count));
+            qInfo().noquote() << line.trimmed();
+        }
     }
 }
 
 void NetworkAudioReader::set_delay_ms(int delayMs)
 {
-    qInfo() << "set audio delay ms: " << delayMs;
+    qInfo().nospace() << "set audio delay ms: " << delayMs;
     const std::lock_guard lock(m_queueMutex);
     m_queue.setDelayMs(delayMs);
-    qInfo() << "set delay play pkt count is " << m_queue.delayCount() << "current queue size is "
-            << m_queue.size();
+    qInfo().nospace() << "set delay play pkt count is " << m_queue.delayCount() << ' '
+                      << "current queue size is " << m_queue.size();
 }
 
 void NetworkAudioReader::read_audio_data(std::span<int16_t> out)

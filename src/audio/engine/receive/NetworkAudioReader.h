@@ -2,6 +2,7 @@
 
 #include "audio/devices/SoundFormat.h"
 #include "audio/engine/receive/JitterQueue.h"
+#include "core/LogThrottle.h"
 #include "platform/Handle.h"
 
 #include <functional>
@@ -37,7 +38,7 @@ private:
     const Retransmit m_retransmit;
 
     std::mutex m_queueMutex;
-    JitterQueue m_queue;    ///< Guarded by `m_queueMutex`.
+    JitterQueue m_queue;   ///< Guarded by `m_queueMutex`.
     size_t m_idBudget = 0; ///< Guarded by `m_queueMutex`: how many ids may yet be asked for again.
 
     // The reading thread's own.
@@ -45,5 +46,8 @@ private:
     std::array<int16_t, kPlayoutFormat.chunkSamples() * AudioPacket::kBlockMs / kChunkMs> m_frame{};
     std::span<const int16_t> m_unread; ///< What is left of `m_frame`.
     std::vector<unsigned> m_missing;
+    // A peer can cause either at will.
+    LogThrottle m_oversizedPackets;
+    LogThrottle m_restarts;
     int m_popsSinceRequest = 0;
 };

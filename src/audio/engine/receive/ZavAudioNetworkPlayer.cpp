@@ -24,7 +24,7 @@ ZavAudioNetworkPlayer::ZavAudioNetworkPlayer() = default;
 
 ZavAudioNetworkPlayer::~ZavAudioNetworkPlayer()
 {
-    qInfo() << "ZavAudioNetworkPlayer::~ZavAudioNetworkPlayer(), name " << objectName();
+    qInfo().noquote().nospace() << "ZavAudioNetworkPlayer::~ZavAudioNetworkPlayer(), name " << objectName();
     close_audio();
 }
 
@@ -47,8 +47,8 @@ int ZavAudioNetworkPlayer::open_audio(const QString&)
     if (!canOpen())
         return -1;
     const int type = get_player_type();
-    qWarning() << "start audio type is " << type;
-    qInfo() << "A: REMOTE_AV_PLAY_DELAY_MS : " << MediaProtocolCallbacks::getDelay();
+    qWarning().nospace() << "start audio type is " << type;
+    qInfo().nospace() << "A: REMOTE_AV_PLAY_DELAY_MS : " << MediaProtocolCallbacks::getDelay();
 
     m_isWebcam = type == AUDIO_REMOTE_WEBCAM;
     auto reader = std::make_unique<NetworkAudioReader>(askHost(m_isWebcam, classRoomID, remoteUserID));
@@ -103,7 +103,7 @@ int ZavAudioNetworkPlayer::openVolNotify()
 int ZavAudioNetworkPlayer::closeVolNotify()
 {
     m_level.setEnabled(false);
-    qInfo() << this << " ZavAudioNetworkPlayer ------ closeVolNotify ------";
+    qInfo().nospace() << this << " ZavAudioNetworkPlayer ------ closeVolNotify ------";
     return 0;
 }
 

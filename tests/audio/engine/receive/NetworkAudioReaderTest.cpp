@@ -119,4 +119,25 @@ TEST_F(NetworkAudioReaderTest, DropsMalformedPackets)
     EXPECT_GT(rms(read(kFrameSamples)), 0);
 }
 
+TEST_F(NetworkAudioReaderTest, LogsWhatAPeerCausesAtWillOnceASecondAtMost)
+{
+    const LogCapture log;
+    reader.set_delay_ms(20);
+    for (uint32_t number = 0; number < 5000; ++number)
+        reader.put_audio_packet(number, WirePacket(300));
+
+    // Each round plays a counter far ahead, and then sends the 50 packets that make the sender look
+    // restarted.
+    for (uint64_t round = 1; round <= 100; ++round) {
+        reader.put_audio_packet(0, wirePacket(round * 10'000, {}));
+        read(2 * kFrameSamples);
+        for (int packet = 0; packet < 50; ++packet)
+            reader.put_audio_packet(0, wirePacket(1, {}));
+    }
+    EXPECT_EQ(log.lines().filter("overflow").join('\n'),
+              "The remote audio data length is overflow, throw it");
+    EXPECT_EQ(log.lines().filter("this case").join('\n'),
+              "!!!!!!!!!!!!! this case should not be seen, 10000");
+}
+
 } // namespace

@@ -214,6 +214,21 @@ TEST_F(NetworkPlayer, CatchesUpWithABacklog)
     EXPECT_LT(blocksOf(500, speaker), 250) << "of the 500 that were queued";
 }
 
+TEST_F(NetworkPlayer, IsCurrentSoonAfterABurstLongerThanItsQueueAtALongDelay)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    const LogCapture log;
+    manager().setAudioPlayerDelay(1500);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("set delay play pkt count is 75"); }));
+
+    // 30 s held up on the way, and then the voice as it speaks.
+    for (const WirePacket& packet : tonePackets(500, 30))
+        feedWebcamAudio(kClassRoom, kRemoteUser, packet);
+    const RemoteSpeaker voice(kClassRoom, kRemoteUser, tonePackets(800, 20, 1501));
+    ASSERT_TRUE(waitUntil([&] { return blocksOf(800, speaker) > 3; }));
+    EXPECT_LT(blocksOf(500, speaker), 250) << "heard of the 1500 that came at once";
+}
+
 TEST_F(NetworkPlayer, AGoodStreamIsHeardAfterGarbage)
 {
     const auto player = open(AUDIO_REMOTE_WEBCAM);
@@ -251,7 +266,8 @@ TEST_F(NetworkPlayer, TheHostsDelayAppliesToWebcamAudioOnly)
     const auto screen = open(AUDIO_REMOTE_SCREEN);
     const LogCapture log;
     manager().setAudioPlayerDelay(1000);
-    ASSERT_TRUE(waitUntil([&] { return log.contains("set delay play pkt count is  50"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return log.contains("set delay play pkt count is 50 current queue size is "); }));
     manager().stopPlayerAudio();
     EXPECT_EQ(log.count("set delay play pkt count is"), 1);
 }
