@@ -1,6 +1,7 @@
 #include "AudioPlayer.h"
 #include "audio/engine/mix/ZavAudioMixer.h"
 #include "core/Feed.h"
+#include "core/LogThrottle.h"
 
 #include <QDebug>
 
@@ -22,6 +23,23 @@ Registry& registry()
 {
     static auto* const registry = new Registry;
     return *registry;
+}
+
+// Any peer can send these at any rate. The others are the host's faults.
+LogThrottle strangerLines;
+LogThrottle emptyPacketLines;
+
+/// Whether the packet can be read at all. If not, logs why under the name of `function`.
+bool isValidPacket(const char* function, const char* data, uint32_t len)
+{
+    if (len != 0)
+        return isValidFeed(function, data, len);
+    if (const auto count = emptyPacketLines.count()) {
+        const QString line =
+            QStringLiteral("[%1] invalid length of data: 0 %2").arg(function, LogThrottle::times(*count));
+        qWarning().noquote() << line.trimmed();
+    }
+    return false;
 }
 
 /// Returns whether there was a player to take the packet.
@@ -59,15 +77,18 @@ void ZavAudioMixer::unregister_network_player(RemoteAudioReceiver* player)
 void ZavAudioMixer::feed_webcam_audio(uint64_t cid, uint64_t uid, uint32_t transportSeq, const char* data,
                                       uint32_t len)
 {
-    if (!isValidFeed("ZavAudioMixer::feed_webcam_audio", data, len))
+    if (!isValidPacket("ZavAudioMixer::feed_webcam_audio", data, len) ||
+        deliver({AUDIO_REMOTE_WEBCAM, cid, uid}, transportSeq, data, len))
         return;
-    if (!deliver({AUDIO_REMOTE_WEBCAM, cid, uid}, transportSeq, data, len))
-        qInfo() << "not found, UID " << uid;
+    if (const auto count = strangerLines.count()) {
+        const QString line = QStringLiteral("not found, UID %1 %2").arg(uid).arg(LogThrottle::times(*count));
+        qInfo().noquote() << line.trimmed();
+    }
 }
 
 void ZavAudioMixer::feed_screen_audio(uint64_t cid, uint64_t uid, uint32_t transportSeq, const char* data,
                                       uint32_t len)
 {
-    if (isValidFeed("ZavAudioMixer::feed_screen_audio", data, len))
+    if (isValidPacket("ZavAudioMixer::feed_screen_audio", data, len))
         deliver({AUDIO_REMOTE_SCREEN, cid, uid}, transportSeq, data, len);
 }

@@ -3,6 +3,7 @@
 #include "AudioPlayer.h"
 #include "Mixing.h"
 #include "ZavMediaProtocol.h"
+#include "core/LogThrottle.h"
 #include "support/LogCapture.h"
 #include "support/Wait.h"
 
@@ -164,8 +165,33 @@ TEST(RemoteAudioRegistry, DeliversByKindClassroomAndUser)
     EXPECT_THAT(screen.got, ElementsAre("2b"));
     EXPECT_THAT(negative.got, ElementsAre("3c"));
     EXPECT_THAT(refused.got, IsEmpty());
-    EXPECT_EQ(log.count("not found, UID"), 4);
+    EXPECT_LE(log.count("not found, UID"), 1) << "a peer can send them at any rate";
     EXPECT_TRUE(log.contains("data is null") && log.contains("invalid length"));
+}
+
+TEST(RemoteAudioRegistry, LogsWhatAPeerCausesAtWillOnceASecondAtMost)
+{
+    // So that what the tests before logged is more than a second old.
+    std::this_thread::sleep_for(std::chrono::milliseconds(LogThrottle::kIntervalMs));
+    const LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t number = 0; number < 10'000; ++number) {
+        ZavMediaProtocol::feedWebcamAudio(1, 9, number, "d", 1);
+        ZavMediaProtocol::feedWebcamAudio(1, 9, number, "", 0);
+    }
+    const auto lines =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count() +
+        1;
+
+    for (const auto& [text, pattern] :
+         {std::pair{"not found", R"(not found, UID 9( \([0-9]+ times\))?)"},
+          {"invalid length",
+           R"(\[ZavAudioMixer::feed_webcam_audio\] invalid length of data: 0( \([0-9]+ times\))?)"}}) {
+        const QStringList logged = log.lines().filter(text);
+        ASSERT_FALSE(logged.isEmpty()) << text;
+        EXPECT_LE(logged.size(), lines) << text;
+        EXPECT_THAT(logged.front().toStdString(), MatchesRegex(pattern));
+    }
 }
 
 TEST(RemoteAudioRegistry, APlayerThatLeavesNeverRemovesItsSuccessor)
