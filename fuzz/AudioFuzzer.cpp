@@ -1,13 +1,18 @@
-// Whatever a peer sends passes through the jitter queue and the decoder without harm, and a good stream that
-// follows it is heard.
+// Whatever a peer sends passes through the jitter queue and the decoder without harm, costs the listener no
+// more than what it carries, and a good stream that follows it is heard.
 
 #include "Fuzzing.h"
 
 #include "audio/engine/receive/NetworkAudioReader.h"
+#include "core/LogThrottle.h"
+
+#include <QByteArray>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <numbers>
 
 namespace {
@@ -27,6 +32,19 @@ constexpr int kMaxPulls = 600;
 constexpr int kRecoveryFrames = 500; ///< 10 s.
 constexpr int kConvincingFrames = 5;
 
+// What one input may cost. A packet is put and may be decoded once, a frame is decoded or concealed; these
+// are several times what the sanitizers make them cost, so that only a fault trips them.
+constexpr double kBaseCpuSeconds = 0.05;
+constexpr double kCpuSecondsPerPacket = 20e-6;
+constexpr double kCpuSecondsPerFrame = 200e-6;
+constexpr size_t kBaseHeapBytes = 256 << 10; ///< A decoder and the buffers of one pull.
+constexpr size_t kHeapBytesPerPacket = 512;  ///< A queued packet, and the copy that the fuzzer hands in.
+constexpr size_t kIdsPerPacket = 2;
+/// Each kind of line that a peer can cause is logged once a second at most.
+constexpr uint64_t kPeerLineKinds = 2;
+/// What setting the delay logs: the host's own doing, not the peer's.
+constexpr uint64_t kLinesPerDelay = 2;
+
 /// One second of a tone.
 std::vector<Bytes> encodeTone(double hz, int application, int bitsPerSecond,
                               size_t frameSamples = kFrameSamples)
@@ -45,6 +63,19 @@ std::vector<Bytes> encodeTone(double hz, int application, int bitsPerSecond,
         payload.resize(
             opus_encode(encoder.get(), frame.data(), frame.size(), payload.data(), payload.size()));
     }
+    return payloads;
+}
+
+/// Made before the first input, whose cost they would otherwise add to.
+const std::vector<Bytes>& goodPayloads()
+{
+    static const std::vector<Bytes> payloads = encodeTone(kGoodHz, OPUS_APPLICATION_VOIP, 16000);
+    return payloads;
+}
+
+const std::vector<Bytes>& otherPayloads()
+{
+    static const std::vector<Bytes> payloads = encodeTone(kOtherHz, OPUS_APPLICATION_VOIP, 16000);
     return payloads;
 }
 
@@ -77,18 +108,42 @@ public:
     /// The good stream begins wherever the input says, so that it can collide with what went before.
     bool hearsAGoodStream(uint64_t firstCounter)
     {
-        static const std::vector<Bytes> goodPayloads = encodeTone(kGoodHz, OPUS_APPLICATION_VOIP, 16000);
         m_counter = firstCounter;
-        m_reader.set_delay_ms(500);
+        setDelay(500);
 
         std::array<int16_t, kFrameSamples> frame{};
         int framesInARow = 0;
         for (int i = 0; i < kRecoveryFrames && framesInARow < kConvincingFrames; ++i) {
-            putPayload(goodPayloads[m_counter % goodPayloads.size()]);
-            m_reader.read_audio_data(frame);
+            putPayload(goodPayloads()[m_counter % goodPayloads().size()]);
+            read(frame);
             framesInARow = isTheGoodTone(frame) ? framesInARow + 1 : 0;
         }
         return framesInARow == kConvincingFrames;
+    }
+
+    /// Fails when what the input made the listener pay is out of proportion to what it sent.
+    void requireCostInProportion(const CostMeter& cost, double wallSeconds) const
+    {
+        const double cpuSeconds = cost.cpuSeconds();
+        const size_t heapBytes = cost.peakHeapBytes();
+        const uint64_t lines = cost.logLines();
+        const auto lineSeconds = static_cast<uint64_t>(wallSeconds * 1000 / LogThrottle::kIntervalMs) + 1;
+        const auto requireFor = [&](bool condition, const char* expectation) {
+            if (!condition)
+                std::fprintf(stderr, "%d packets, %d frames: %.3f s, %zu bytes, %zu ids, %llu lines\n",
+                             m_packets, m_frames, cpuSeconds, heapBytes, m_idsAsked,
+                             static_cast<unsigned long long>(lines));
+            require(condition, expectation);
+        };
+        requireFor(cpuSeconds <=
+                       kBaseCpuSeconds + kCpuSecondsPerPacket * m_packets + kCpuSecondsPerFrame * m_frames,
+                   "the processor time follows the packets and the frames");
+        requireFor(heapBytes <= kBaseHeapBytes + kHeapBytesPerPacket * m_packets,
+                   "the memory held at once follows the packets");
+        requireFor(m_idsAsked <= kIdsPerPacket * m_packets + JitterQueue::kMaxMissingNumbers,
+                   "a few ids are asked for again for each packet");
+        requireFor(lines <= kLinesPerDelay * m_delays + kPeerLineKinds * lineSeconds,
+                   "a peer writes no more than a line a second");
     }
 
 private:
@@ -116,8 +171,21 @@ private:
             return pull(count, 8 * input.byte());
         }
         default:
-            return m_reader.set_delay_ms(static_cast<int16_t>(number(input, 2)));
+            return setDelay(static_cast<int16_t>(number(input, 2)));
         }
+    }
+
+    void setDelay(int delayMs)
+    {
+        ++m_delays;
+        m_reader.set_delay_ms(delayMs);
+    }
+
+    void read(std::span<int16_t> out)
+    {
+        // A frame may end and the next begin within one read.
+        m_frames += static_cast<int>(out.size() / kFrameSamples) + 1;
+        m_reader.read_audio_data(out);
     }
 
     void put(std::span<const uint8_t> wire)
@@ -137,31 +205,46 @@ private:
 
     void putRun(int count, int gap)
     {
-        static const std::vector<Bytes> payloads = encodeTone(kOtherHz, OPUS_APPLICATION_VOIP, 16000);
         for (; count > 0 && m_packets < kMaxPackets; --count, m_counter += gap)
-            putPayload(payloads[m_counter % payloads.size()]);
+            putPayload(otherPayloads()[m_counter % otherPayloads().size()]);
     }
 
     void pull(int count, size_t samples)
     {
         std::vector<int16_t> out(samples);
         for (; count > 0 && m_pulls < kMaxPulls; --count, ++m_pulls)
-            m_reader.read_audio_data(out);
+            read(out);
     }
 
-    NetworkAudioReader m_reader{[](const std::vector<unsigned>& numbers) {
+    NetworkAudioReader m_reader{[this](const std::vector<unsigned>& numbers) {
         require(numbers.size() <= JitterQueue::kMaxMissingNumbers, "a retransmission list is bounded");
+        m_idsAsked += numbers.size();
     }};
     uint64_t m_counter = 0;
     uint32_t m_transportSeq = 0;
     int m_packets = 0;
     int m_pulls = 0;
+    int m_frames = 0;
+    int m_delays = 0;
+    size_t m_idsAsked = 0;
 };
 
-/// Short streams with losses, in each of the codec's modes and with frames shorter and longer than ours.
+/// After an earlier stream that is queued at every other counter and has not been played, the good one
+/// begins again at counter 21.
+Bytes restartedSenderSeed()
+{
+    const std::string_view base64 =
+        "AAAAFAEDAKD//"
+        "gQAAAEMAKBwF+Mbu7IAh4owPQQBAQELAKBzkWRo2T0oUQSIOvUBAAAAoA4AAAAAAAAArwQAAAELAKBxbvJklkcA";
+    const QByteArray bytes = QByteArray::fromBase64(QByteArray(base64.data(), base64.size()));
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+/// Short streams with losses, in each of the codec's modes and with frames shorter and longer than ours; and
+/// inputs that once kept the good stream from being heard.
 std::vector<Bytes> seeds()
 {
-    std::vector<Bytes> inputs;
+    std::vector<Bytes> inputs{restartedSenderSeed()};
     for (const int application :
          {OPUS_APPLICATION_VOIP, OPUS_APPLICATION_AUDIO, OPUS_APPLICATION_RESTRICTED_LOWDELAY}) {
         for (const size_t frameSamples : {120, 480, 960, 2880}) {
@@ -183,16 +266,22 @@ std::vector<Bytes> seeds()
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     startFuzzing(*argc, *argv, seeds);
+    goodPayloads();
+    otherPayloads();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const auto start = std::chrono::steady_clock::now();
+    const CostMeter cost;
     FuzzInput input(data, size);
     const uint64_t goodCounter = number(input, 4);
 
     Receiver receiver;
     receiver.run(input);
     require(receiver.hearsAGoodStream(goodCounter), "a good stream is heard after any input");
+    receiver.requireCostInProportion(
+        cost, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return 0;
 }
