@@ -26,8 +26,9 @@ public:
         RemoteAudioPacket packet;
     };
 
-    /// Late packets are dropped. When enough of them show that the sender began its count again, the queue
-    /// starts again from the latest, and the result is the counter that had been played last.
+    /// A packet takes the place of one queued under its counter, and late packets are dropped. When enough of
+    /// those show that the sender began its count again, the queue starts again from the latest, and the
+    /// result is the counter that had been played last.
     std::optional<uint64_t> put(const RemoteAudioPacket& packet);
 
     /// Called once for each frame that is due. Nothing means silence.
