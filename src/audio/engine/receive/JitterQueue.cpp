@@ -89,8 +89,10 @@ std::optional<JitterQueue::Frame> JitterQueue::pop()
         return std::nullopt;
 
     // What a full queue pushed out arrived all the same, and the rhythm must match all that arrived: the
-    // queue holds too few packets for the fastest rhythm at a long delay. A stray counter can put the target
-    // out of reach, and a gentle rhythm is no match for a flood.
+    // queue holds too few packets for the fastest rhythm at a long delay. Once it has room again, the flood
+    // is over. A stray counter can put the target out of reach, and a gentle rhythm is no match for a flood.
+    if (m_packets.size() < kMaxPackets)
+        m_pushedOut = 0;
     const size_t backlog = m_packets.size() + m_pushedOut;
     const bool isFlooded = backlog / m_delayCount >= kRhythms[0].fromMultiple;
     if (!m_catchUp || oldest().frameCounter > m_catchUp->target || isFlooded) {
