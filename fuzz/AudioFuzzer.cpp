@@ -233,9 +233,8 @@ private:
 /// begins again at counter 21.
 Bytes restartedSenderSeed()
 {
-    const std::string_view base64 =
-        "AAAAFAEDAKD//"
-        "gQAAAEMAKBwF+Mbu7IAh4owPQQBAQELAKBzkWRo2T0oUQSIOvUBAAAAoA4AAAAAAAAArwQAAAELAKBxbvJklkcA";
+    const std::string_view base64 = "AAAAFAEDAKD//gQAAAEMAKBwF+Mbu7IAh4owPQQBAQELAKBz"
+                                    "kWRo2T0oUQSIOvUBAAAAoA4AAAAAAAAArwQAAAELAKBxbvJklkcA";
     const QByteArray bytes = QByteArray::fromBase64(QByteArray(base64.data(), base64.size()));
     return Bytes(bytes.begin(), bytes.end());
 }
