@@ -75,6 +75,6 @@ private:
     bool m_needPrebuffer = false;
     int m_prebufferCount = 0; ///< Frames queued or waited for, whichever is more.
     std::optional<CatchUp> m_catchUp;
-    size_t m_pushedOut =
-        0; ///< Packets that arrived at the full queue since it was full and a rhythm was set.
+    /// Packets that arrived at the full queue since it was full and a rhythm was set.
+    size_t m_pushedOut = 0;
 };
