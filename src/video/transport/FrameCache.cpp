@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -16,6 +17,14 @@ constexpr size_t kFramesStillArriving = 2;
 /// The sender chooses both the size of its frames and, by its frame rate, how many of them are held.
 constexpr size_t kMaxCacheBytes = 4 * VideoPacketAssembler::kMaxFootprintBytes;
 
+/// Message ids asked for again for each slice that arrived. At 20 % loss a frame misses a quarter of what it
+/// brought, so this leaves room for losses in bursts.
+constexpr size_t kResendIdsPerSlice = 1;
+
+/// What a sender may save up: a few large key frames' worth of lost slices, and no more, so that a sender who
+/// was honest for a while cannot cash it in at once.
+constexpr size_t kMostResendCredit = 512;
+
 } // namespace
 
 FrameCache::FrameCache(Listener& listener)
@@ -29,6 +38,7 @@ void FrameCache::push(uint32_t msgid, std::span<const uint8_t> wire)
     const std::optional<VideoSlice> slice = VideoSlice::parse(wire);
     if (!slice)
         return;
+    m_resendCredit = std::min(m_resendCredit + kResendIdsPerSlice, kMostResendCredit);
     if (VideoPacketAssembler::footprintFor(*slice) > VideoPacketAssembler::kMaxFootprintBytes) {
         ++m_statistics.slice.error;
         return;
@@ -54,7 +64,8 @@ void FrameCache::pop()
 
 void FrameCache::reset()
 {
-    qDebug("[LiveMonitorCache] resetting...");
+    if (const auto count = m_resetLines.count())
+        qDebug().noquote() << "[LiveMonitorCache] resetting..." << LogThrottle::times(*count);
     clearCache();
     m_lastPopoutSeq = 0;
     m_lastEmittedSeq = 0;
@@ -70,35 +81,41 @@ void FrameCache::resize(int depth, int fps)
 }
 
 /// The reference is the highest number seen, so a wild one is undone by the next good slice.
-bool FrameCache::shouldResetCache(uint32_t seq) const
+bool FrameCache::shouldResetCache(uint32_t seq)
 {
     const uint32_t reference = m_frames.empty() ? m_lastPopoutSeq : m_frames.rbegin()->first;
     if (seq >= reference || reference - seq < kRestartDistanceFrames)
         return false;
 
-    qDebug() << "[LiveMonitorCache] is going to reset cache:"
-             << "seq=" << seq << (m_frames.empty() ? "lastPopoutSeq=" : "youngestSeq=") << reference
-             << "cache_size=" << m_frames.size();
+    if (const auto count = m_resetLines.count())
+        qDebug().noquote() << "[LiveMonitorCache] is going to reset cache:"
+                           << "seq=" << seq << (m_frames.empty() ? "lastPopoutSeq=" : "youngestSeq=")
+                           << reference << "cache_size=" << m_frames.size() << LogThrottle::times(*count);
     return true;
 }
 
 void FrameCache::insertSlice(uint32_t msgid, const VideoSlice& slice)
 {
     if (slice.seq() <= m_lastPopoutSeq) {
-        qWarning("[LiveMonitorCache] Discard a disorder slice which has no chance to display: "
-                 "seq = %u ts_id = %d ts_count = %d last_popup = %u cache_size = %zu",
-                 slice.seq(), slice.tsId(), slice.tsCount(), m_lastPopoutSeq, m_frames.size());
+        if (const auto count = m_tooLateLines.count())
+            qWarning("[LiveMonitorCache] Discard a disorder slice which has no chance to display: "
+                     "seq = %u ts_id = %d ts_count = %d last_popup = %u cache_size = %zu %s",
+                     slice.seq(), slice.tsId(), slice.tsCount(), m_lastPopoutSeq, m_frames.size(),
+                     qPrintable(LogThrottle::times(*count)));
         ++m_statistics.slice.tooLate;
         return;
     }
 
     const auto [entry, isNew] = m_frames.try_emplace(slice.seq(), msgid, slice);
+    VideoPacketAssembler& frame = entry->second;
     if (isNew) {
-        m_footprintBytes += entry->second.footprint();
+        m_footprintBytes += frame.footprint();
         m_statistics.slice.inCacheExpected += slice.tsCount();
         ++m_statistics.slice.inCacheReceived;
     } else {
-        count(entry->second.addSlice(slice));
+        m_footprintBytes -= frame.footprint();
+        count(frame.addSlice(slice));
+        m_footprintBytes += frame.footprint();
     }
 }
 
@@ -122,14 +139,23 @@ void FrameCache::askForRetransmission()
     const auto oldest = std::prev(m_frames.rend());
     std::vector<unsigned int> msgids;
     for (auto entry = std::next(m_frames.rbegin(), kFramesStillArriving); entry != oldest; ++entry) {
-        if (entry->second.collectMissing(msgids) > 0)
-            entry->second.markRetransAsked();
+        VideoPacketAssembler& frame = entry->second;
+        // A frame that misses more than its sender paid for waits, and is never asked for in part: a slice
+        // that claims thousands of others would name mostly the messages of other senders.
+        if (static_cast<size_t>(frame.missingCount()) > m_resendCredit)
+            continue;
+        if (const int added = frame.collectMissing(msgids); added > 0) {
+            frame.markRetransAsked();
+            m_resendCredit -= static_cast<size_t>(added);
+        }
     }
     if (msgids.empty())
         return;
 
-    m_statistics.slice.askRetrans += static_cast<int32_t>(msgids.size());
-    qDebug("[LiveMonitorCache] Ask for retransmitting %zu slice(s)", msgids.size());
+    m_statistics.slice.askRetrans += static_cast<int64_t>(msgids.size());
+    if (const auto count = m_retransLines.count())
+        qDebug().noquote() << "[LiveMonitorCache] Ask for retransmitting" << msgids.size() << "slice(s)"
+                           << LogThrottle::times(*count);
     m_listener.sendRetransmissionRequest(msgids);
 }
 
@@ -167,7 +193,9 @@ bool FrameCache::checkFrame(const VideoPacketAssembler& frame)
     packets.askRetrans += frame.isRetransAsked();
 
     if (!frame.isComplete()) {
-        qDebug("[LiveMonitorCache] Discard a broken packet: seq = %u", frame.seq());
+        if (const auto count = m_discardLines.count())
+            qDebug().noquote() << "[LiveMonitorCache] Discard a broken packet: seq =" << frame.seq()
+                               << LogThrottle::times(*count);
         ++packets.incomplete;
         m_statistics.slice.incomplete += frame.missingCount();
         return false;
@@ -179,8 +207,9 @@ bool FrameCache::checkFrame(const VideoPacketAssembler& frame)
         return false;
     }
     if (frame.seq() != m_lastEmittedSeq + 1) {
-        qDebug("[LiveMonitorCache] Discard a discontinuous packet: seq = %u expected = %u", frame.seq(),
-               m_lastEmittedSeq + 1);
+        if (const auto count = m_discardLines.count())
+            qDebug().noquote() << "[LiveMonitorCache] Discard a discontinuous packet: seq =" << frame.seq()
+                               << "expected =" << m_lastEmittedSeq + 1 << LogThrottle::times(*count);
         ++packets.discontinuous;
         return false;
     }

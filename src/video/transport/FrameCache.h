@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LogThrottle.h"
 #include "video/transport/ReceiveStatistics.h"
 #include "video/transport/VideoPacketAssembler.h"
 
@@ -52,7 +53,7 @@ public:
 private:
     static constexpr size_t kInitialDepthFrames = 5;
 
-    bool shouldResetCache(uint32_t seq) const;
+    bool shouldResetCache(uint32_t seq);
     void insertSlice(uint32_t msgid, const VideoSlice& slice);
     void count(VideoPacketAssembler::Result result);
     void askForRetransmission();
@@ -71,5 +72,15 @@ private:
     size_t m_depth = kInitialDepthFrames;
     bool m_broken = true;        ///< Only a key frame is let through.
     bool m_previousFull = false; ///< At the last `pop`.
+
+    /// Each slice that arrives earns the right to ask for one message id again, up to a few frames' worth,
+    /// so what the host is asked to send on a sender's behalf follows what that sender sent.
+    size_t m_resendCredit = 0;
     ReceiveStatistics m_statistics;
+
+    // A peer causes these lines at will.
+    LogThrottle m_resetLines;
+    LogThrottle m_tooLateLines;
+    LogThrottle m_discardLines;
+    LogThrottle m_retransLines;
 };

@@ -1,12 +1,30 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 /// What a receive cache has seen since it was made. One thread counts, and any may read.
 struct ReceiveStatistics {
-    using Counter = std::atomic<int32_t>;
+    /// Stops at its largest value: a peer can make the counts grow by 65,535 a slice, and a count that
+    /// went negative would tell the host nonsense.
+    class Counter {
+    public:
+        Counter& operator+=(int64_t amount)
+        {
+            const int64_t sum = std::clamp<int64_t>(m_value.load(std::memory_order_relaxed) + amount, 0,
+                                                    std::numeric_limits<int32_t>::max());
+            m_value.store(static_cast<int32_t>(sum), std::memory_order_relaxed);
+            return *this;
+        }
+        Counter& operator++() { return *this += 1; }
+        operator int32_t() const { return m_value.load(std::memory_order_relaxed); }
+
+    private:
+        std::atomic<int32_t> m_value = 0; ///< Written by the counting thread alone.
+    };
 
     /// Frames, counted as they leave the cache.
     struct {

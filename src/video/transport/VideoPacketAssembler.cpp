@@ -4,50 +4,63 @@
 
 #include <algorithm>
 
-size_t VideoPacketAssembler::footprintOf(size_t tsCount, size_t sliceSize)
-{
-    constexpr size_t kSenderSliceSize = VideoSlice::sliceSizeFor(0);
-    return tsCount * (std::max(sliceSize, kSenderSliceSize) + sizeof(SliceState));
-}
-
 size_t VideoPacketAssembler::footprintFor(const VideoSlice& slice)
 {
-    return footprintOf(slice.tsCount(), slice.sliceSize());
+    constexpr size_t kSenderSliceSize = VideoSlice::sliceSizeFor(0);
+    constexpr size_t kStateBytes =
+        2; // What the frame keeps of a slice, besides its payload, as a round figure.
+    return slice.tsCount() * (std::max<size_t>(slice.sliceSize(), kSenderSliceSize) + kStateBytes);
 }
 
 size_t VideoPacketAssembler::footprint() const
 {
-    return footprintOf(m_slices.size(), m_sliceSize);
+    constexpr size_t kBitsPerByte = 8;
+    return m_buffer.capacity() + m_pieces.capacity() * sizeof(Piece) + 2 * m_got.capacity() / kBitsPerByte;
 }
 
 VideoPacketAssembler::VideoPacketAssembler(uint32_t msgid, const VideoSlice& first)
     : m_firstMsgid(msgid - first.tsId())
     , m_seq(first.seq())
     , m_sliceSize(first.sliceSize())
-    , m_slices(first.tsCount())
-    , m_buffer(static_cast<size_t>(first.tsCount()) * first.sliceSize())
+    , m_got(first.tsCount())
+    , m_asked(first.tsCount())
 {
     addSlice(first);
 }
 
 VideoPacketAssembler::Result VideoPacketAssembler::addSlice(const VideoSlice& slice)
 {
-    if (slice.tsId() >= m_slices.size())
+    const size_t index = slice.tsId();
+    if (index >= m_got.size())
+        return Result::Misfit;
+    if (m_got[index])
+        return m_asked[index] ? Result::AimedDuplicate : Result::Duplicate;
+    // Slices of one size each end within the frame, as their index is below the count.
+    if (slice.sliceSize() != m_sliceSize)
         return Result::Misfit;
 
-    SliceState& state = m_slices[slice.tsId()];
-    if (state.got)
-        return state.asked ? Result::AimedDuplicate : Result::Duplicate;
-
-    const size_t offset = slice.tsId() * m_sliceSize;
-    if (slice.sliceSize() != m_sliceSize || offset + slice.payloadLength() > m_buffer.size())
-        return Result::Misfit;
-
-    std::ranges::copy(slice.payload(), &m_buffer[offset]);
-    m_bytes += slice.payloadLength();
+    if (index == 0)
+        m_fps = slice.payload().front();
+    m_pieces.push_back({slice.tsId(), slice.payloadLength(), m_buffer.size()});
+    m_buffer.insert(m_buffer.end(), slice.payload().begin(), slice.payload().end());
     ++m_receivedCount;
-    state.got = true;
-    return state.asked ? Result::Aimed : Result::Stored;
+    m_got[index] = true;
+    if (isComplete())
+        putInOrder();
+    return m_asked[index] ? Result::Aimed : Result::Stored;
+}
+
+void VideoPacketAssembler::putInOrder()
+{
+    if (!std::ranges::is_sorted(m_pieces, {}, &Piece::index)) {
+        std::ranges::sort(m_pieces, {}, &Piece::index);
+        std::vector<uint8_t> ordered;
+        ordered.reserve(m_buffer.size());
+        for (const Piece& piece : m_pieces)
+            ordered.insert(ordered.end(), &m_buffer[piece.offset], &m_buffer[piece.offset] + piece.length);
+        m_buffer = std::move(ordered);
+    }
+    m_pieces = {};
 }
 
 int VideoPacketAssembler::collectMissing(std::vector<unsigned int>& msgids)
@@ -55,9 +68,9 @@ int VideoPacketAssembler::collectMissing(std::vector<unsigned int>& msgids)
     if (isComplete() || m_retransAsked)
         return 0;
 
-    for (uint32_t index = 0; index < m_slices.size(); ++index) {
-        if (!m_slices[index].got) {
-            m_slices[index].asked = true;
+    for (uint32_t index = 0; index < m_got.size(); ++index) {
+        if (!m_got[index]) {
+            m_asked[index] = true;
             msgids.push_back(m_firstMsgid + index);
         }
     }

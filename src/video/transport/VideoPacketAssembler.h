@@ -7,6 +7,10 @@
 #include <vector>
 
 /// One frame that is being rebuilt from its slices, in whatever order they come.
+///
+/// It holds only what has arrived: a slice's header names the size of its frame, and a peer could claim
+/// megabytes with a slice of a few bytes. The payloads wait in order of arrival and are put in order of their
+/// index once the last one is there.
 class VideoPacketAssembler {
 public:
     enum class Result {
@@ -21,9 +25,9 @@ public:
     /// ask for 4 GiB.
     static constexpr size_t kMaxFootprintBytes = 8 << 20;
 
-    /// What the slice's frame costs, in bytes: its buffer and the state of each slice. Each slice counts as
-    /// at least as large as our own senders make them, or a peer that claims slices of a byte would get a
-    /// frame of 65,535, each of them a message id to ask for again.
+    /// What the slice's frame would cost once complete, in bytes. Each slice counts as at least as large as
+    /// our own senders make them, or a peer that claims slices of a byte would get a frame of 65,535, each
+    /// of them a message id to ask for again.
     static size_t footprintFor(const VideoSlice& slice);
 
     /// Begins with whichever slice arrives first, which fixes the frame's slice count and slice size.
@@ -38,35 +42,41 @@ public:
     bool isRetransAsked() const { return m_retransAsked; }
 
     uint32_t seq() const { return m_seq; }
-    int tsCount() const { return static_cast<int>(m_slices.size()); }
+    int tsCount() const { return static_cast<int>(m_got.size()); }
     int receivedCount() const { return m_receivedCount; }
     int missingCount() const { return tsCount() - m_receivedCount; }
     bool isComplete() const { return missingCount() == 0; }
+
+    /// The bytes that the frame holds now.
     size_t footprint() const;
 
     /// The sender's frame rate, which comes with the first slice.
-    bool hasFps() const { return m_slices.front().got; }
-    int fps() const { return m_buffer.front(); }
+    bool hasFps() const { return m_got.front(); }
+    int fps() const { return m_fps; }
 
     /// The access unit of a complete frame.
-    int payloadSize() const { return static_cast<int>(m_bytes) - 1; }
-    std::span<const uint8_t> payload() const { return std::span(m_buffer).subspan(1, payloadSize()); }
+    int payloadSize() const { return static_cast<int>(m_buffer.size()) - 1; }
+    std::span<const uint8_t> payload() const { return std::span(m_buffer).subspan(1); }
     bool isKeyFrame() const;
 
 private:
-    static size_t footprintOf(size_t tsCount, size_t sliceSize);
-
-    struct SliceState {
-        bool got = false;
-        bool asked = false;
+    /// Where a slice's payload waits in `m_buffer` until the frame is complete.
+    struct Piece {
+        uint16_t index;
+        uint16_t length;
+        size_t offset;
     };
+
+    void putInOrder();
 
     uint32_t m_firstMsgid; ///< The host numbers a frame's slices consecutively from this.
     uint32_t m_seq;
     size_t m_sliceSize;
-    std::vector<SliceState> m_slices;
-    std::vector<uint8_t> m_buffer;
+    std::vector<bool> m_got;       ///< By slice index.
+    std::vector<bool> m_asked;     ///< By slice index: named in a request for retransmission.
+    std::vector<Piece> m_pieces;   ///< In order of arrival; emptied once the frame is complete.
+    std::vector<uint8_t> m_buffer; ///< The payloads; the frame buffer once the frame is complete.
     int m_receivedCount = 0;
-    size_t m_bytes = 0; ///< Payload bytes stored so far.
+    uint8_t m_fps = 0;
     bool m_retransAsked = false;
 };

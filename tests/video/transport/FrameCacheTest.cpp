@@ -4,6 +4,14 @@
 
 #include <gmock/gmock.h>
 
+#include <malloc.h>
+
+#include <climits>
+#include <deque>
+#include <map>
+#include <numeric>
+#include <random>
+
 using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -11,7 +19,7 @@ using testing::IsEmpty;
 namespace {
 
 /// A cache fed with frames of three slices. Slice i of frame n has the message id 10 n + i.
-class FrameCacheTest : public testing::Test, private FrameCache::Listener {
+class FrameCacheTest : public testing::Test, protected FrameCache::Listener {
 protected:
     void push(uint32_t seq, const QByteArray& unit, std::initializer_list<int> indices = {0, 1, 2})
     {
@@ -159,25 +167,123 @@ TEST_F(FrameCacheTest, AGoodStreamOutlivesTheEndOfItsNumbers)
 
 TEST_F(FrameCacheTest, APeerCannotMakeItHoardMemoryOrAskForTheSlicesOfOthers)
 {
-    const std::pair<const char*, SliceHeader> tooLarge[] = {
-        {"4 GiB", {12, 65535, 0, 65535}},
-        {"65535 slices of a byte", {12, 65535, 0, 1}},
+    struct Case {
+        const char* name;
+        SliceHeader header;
+        bool tooLarge;
     };
-    for (const auto& [name, header] : tooLarge) {
+    for (const Case& c :
+         {Case{"4 GiB", {12, 65535, 0, 65535}, true}, Case{"65535 slices of a byte", {12, 65535, 0, 1}, true},
+          Case{"the most that passes the cap", {12, 6978, 0, 1200}, false}}) {
         cache.reset();
         requests.clear();
         const int errors = counted.slice.error;
         stream(10, 2);
-        cache.push(120, bytesOf(makeSlice(header, "x")));
+        cache.push(120, bytesOf(makeSlice(c.header, "x")));
         stream(13, 3); // Enough to have it asked for, which would name the message ids of other frames.
-        EXPECT_EQ(counted.slice.error, errors + 1) << name;
-        EXPECT_THAT(requests, IsEmpty()) << name;
+        EXPECT_EQ(counted.slice.error, errors + c.tooLarge) << c.name;
+        EXPECT_THAT(requests, IsEmpty()) << c.name;
     }
-    EXPECT_EQ(counted.slice.inCacheExpected, 2 * 5 * 3); // The good frames' alone.
+    EXPECT_EQ(counted.slice.inCacheExpected, 3 * 5 * 3 + 6978); // The good frames' and the last one's.
 
+    // Frames that do bring their bytes: 37.5 MB in all.
     cache.reset();
     cache.resize(500, 255);
-    for (uint32_t seq = 2; seq < 22; ++seq)
-        cache.push(0, bytesOf(makeSlice({seq, 128, 0, 62500}, "8 MB")));
-    EXPECT_EQ(counted.packet.total, 16);
+    const size_t before = mallinfo2().uordblks;
+    for (uint32_t seq = 2; seq < 22; ++seq) {
+        for (uint16_t index = 0; index < 30; ++index)
+            cache.push(0, bytesOf(makeSlice({seq, 128, index, 62500}, QByteArray(62500, 'x'))));
+    }
+    EXPECT_LT(mallinfo2().uordblks - before, size_t{40} << 20);
+    EXPECT_GT(counted.packet.total, 0);
+}
+
+TEST_F(FrameCacheTest, AsksForNoMoreThanTheSenderSentAtAnyTime)
+{
+    constexpr int kSlices = 20'000;
+    constexpr int kWindow = 1000;
+    constexpr int kMostIdsPerSlice = 2;
+    for (const uint16_t claim : {6978, 700, 30, 4}) {
+        SCOPED_TRACE(claim);
+        FrameCache flooded(*this);
+        flooded.resize(20, 15);
+        size_t asked = 0;
+        for (int window = 0; window < kSlices / kWindow; ++window) {
+            requests.clear();
+            for (int slice = 0; slice < kWindow; ++slice) {
+                // Each slice starts a frame, whose other slices would carry other senders' message ids.
+                const auto seq = static_cast<uint32_t>(2 + window * kWindow + slice);
+                flooded.push(seq * claim, bytesOf(makeSlice({seq, claim, 0}, "x")));
+            }
+            const size_t ids =
+                std::accumulate(requests.begin(), requests.end(), size_t{0},
+                                [](size_t sum, const auto& request) { return sum + request.size(); });
+            EXPECT_LE(ids, size_t{kMostIdsPerSlice * kWindow}) << "window " << window;
+            asked += ids;
+        }
+        EXPECT_LT(asked, size_t{kSlices * kMostIdsPerSlice});
+    }
+}
+
+TEST_F(FrameCacheTest, RecoversAFifthLostAndReorderedWhenTheLostAreSentAgain)
+{
+    constexpr int kFrames = 900; // A minute at 15 fps.
+    constexpr double kLoss = 0.2;
+    std::mt19937 random(7);
+    std::bernoulli_distribution lost(kLoss);
+    std::bernoulli_distribution swapped(0.3);
+    cache.resize(6, 15); // 400 ms
+
+    // Slices as the sender numbered them, and the order in which the network delivers them.
+    std::map<uint32_t, QByteArray> sent;
+    std::vector<std::pair<uint32_t, QByteArray>> delivery;
+    uint32_t msgid = 5000;
+    const auto deliver = [&] {
+        for (const auto& [id, slice] : delivery)
+            cache.push(id, bytesOf(slice));
+        delivery.clear();
+    };
+    const auto answerRequests = [&] {
+        for (const auto& request : std::exchange(requests, {})) {
+            for (const unsigned int id : request)
+                cache.push(id, bytesOf(sent.at(id)));
+        }
+    };
+
+    for (uint32_t seq = 2; seq < 2 + kFrames; ++seq) {
+        const QByteArray unit = seq % 30 == 2 ? keyUnit(48'000) : deltaUnit(9'000);
+        const QList<QByteArray> slices = sliceFrame(seq, 15, unit);
+        std::vector<std::pair<uint32_t, QByteArray>> frame;
+        for (const QByteArray& slice : slices) {
+            sent[msgid] = slice;
+            if (!lost(random))
+                frame.emplace_back(msgid, slice);
+            ++msgid;
+        }
+        std::ranges::shuffle(frame, random);
+        // Now and then a frame overtakes the one before it.
+        if (swapped(random)) {
+            frame.insert(frame.end(), delivery.begin(), delivery.end());
+            delivery = std::move(frame);
+        } else {
+            deliver();
+            delivery = std::move(frame);
+        }
+        answerRequests(); // A round trip takes about a frame.
+    }
+    deliver();
+    answerRequests();
+    drain();
+
+    EXPECT_GE(emitted.size(), size_t{kFrames * 85 / 100});
+}
+
+TEST_F(FrameCacheTest, ItsCountsStopAtTheirLargestValue)
+{
+    // 310,000 frames of 6,978 slices are announced: more than a signed 32-bit count holds.
+    cache.resize(1, 15);
+    for (uint32_t seq = 2; seq < 310'002; ++seq)
+        cache.push(seq, bytesOf(makeSlice({seq, 6978, 0}, "x")));
+    EXPECT_EQ(counted.slice.inCacheExpected, INT_MAX);
+    EXPECT_EQ(counted.slice.inCacheDiscarded, 310'000 - 1);
 }

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <malloc.h>
+
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using Result = VideoPacketAssembler::Result;
@@ -81,4 +83,19 @@ TEST(VideoPacketAssembler, RebuildsAFrameAndNamesWhatIsMissingOnce)
     ASSERT_TRUE(frame.isComplete());
     EXPECT_EQ(frame.fps(), 15);
     EXPECT_THAT(frame.payload(), ElementsAreArray(bytesOf(unit)));
+}
+
+TEST(VideoPacketAssembler, HoldsOnlyWhatHasArrived)
+{
+    // Each claims the most that passes the cap, and brings a byte.
+    constexpr int kFrames = 20;
+    const size_t before = mallinfo2().uordblks;
+    std::vector<VideoPacketAssembler> frames;
+    frames.reserve(kFrames);
+    for (uint32_t seq = 0; seq < kFrames; ++seq)
+        frames.emplace_back(seq, parsed(makeSlice({seq, 6978, 6977, 1200}, "x")));
+
+    EXPECT_LT(mallinfo2().uordblks - before, size_t{1} << 20);
+    for (const VideoPacketAssembler& frame : frames)
+        EXPECT_LT(frame.footprint(), 4096u);
 }
