@@ -10,6 +10,9 @@
 #include <random>
 #include <thread>
 
+using testing::HasSubstr;
+using testing::Not;
+
 namespace {
 
 constexpr QSize kSize(320, 240);
@@ -248,4 +251,46 @@ TEST(Monitor, CanBeDestroyedAtAnyMomentWhileSlicesPourIn)
         }
     }
     EXPECT_TRUE(waitUntil([&] { return threadCount() == threadsBefore; }));
+}
+
+TEST(Monitor, AFloodOfHostileSlicesCostsFewLinesAndRequestsAndAGoodStreamFollowsAtOnce)
+{
+    static std::atomic<uint64_t> resendIds = 0;
+    ZavMediaProtocol::setRetransWebcamVideoCallback([](uint64_t, uint64_t, std::vector<uint>& msgids) {
+        resendIds += msgids.size();
+        return true;
+    });
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    const Clip clip(kSize, 10);
+    WebcamViewer viewer;
+    const LogCapture log;
+
+    constexpr uint32_t kSlices = 20'000;
+    const QByteArray tiny = keyUnit(1);
+    for (uint32_t n = 0; n < kSlices; ++n) {
+        const uint32_t seq = 1000 + n;
+        switch (n % 5) {
+        case 0: // A slice of a byte, that claims a frame of 8 MB whose other slices are other senders'.
+            WebcamViewer::feed(makeSlice({seq, 6978, 0}, tiny), n);
+            break;
+        case 1: // Too late to be shown.
+            WebcamViewer::feed(makeSlice({seq - 50, 2, 1}, tiny), n);
+            break;
+        case 2: // Far behind: the sender seems to have started again.
+            WebcamViewer::feed(makeSlice({3, 2, 0}, tiny), n);
+            break;
+        case 3: // A key frame at another frame rate each time.
+            WebcamViewer::feed(sliceFrame(seq, 1 + n % 250, tiny).first(), n);
+            break;
+        case 4:
+            ZavMediaProtocol::feedWebcamVideo(WebcamViewer::kClassroom, WebcamViewer::kUser, n, "", 0);
+            break;
+        }
+    }
+
+    EXPECT_TRUE(getsShown(viewer, clip, 2));
+    EXPECT_LT(log.lines().size(), 1000);
+    EXPECT_LT(resendIds, 2 * kSlices);
+    const std::string statistics = viewer.monitor.getReceivingStatisticsData();
+    EXPECT_THAT(statistics, Not(HasSubstr("-"))) << statistics;
 }

@@ -66,6 +66,7 @@ TEST(ZavMediaProtocol, AFedSliceReachesOnlyItsOwnSubscriberAndBadOnesNobody)
 
     ASSERT_TRUE(waitUntil([&] { return !received.empty(); }));
     EXPECT_THAT(received, testing::ElementsAre("7g"));
-    EXPECT_EQ(log.count("[ZavMediaManager::handleReceivedWebcamVideo]"), 3);
+    // A peer's bad slices may come by the thousand: the line of a second stands for all of them.
+    EXPECT_EQ(log.count("[ZavMediaManager::handleReceivedWebcamVideo]"), 1);
     EXPECT_TRUE(log.contains("invalid length of data: 0"));
 }

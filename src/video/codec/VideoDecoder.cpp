@@ -17,6 +17,12 @@ constexpr int64_t kMaxH264PictureStoreBytes = 256 << 20;
 /// Frames a receive cache lets through while the reader opens: in practice none, or the first one.
 constexpr size_t kMostEarlyPackets = 8;
 
+/// What may wait at the bounded input: seconds of any real stream, and a large key frame at least.
+constexpr size_t kMostWaitingBytes = 16 << 20;
+
+/// What a waiting packet costs beyond its payload, so that a flood of tiny ones is bounded as well.
+constexpr size_t kPacketOverheadBytes = 4096;
+
 int getBufferWithinBudget(AVCodecContext* context, AVFrame* frame, int flags)
 {
     const int64_t pictureBytes =
@@ -44,11 +50,31 @@ VideoDecoder::VideoDecoder(const AVCodecParameters* parameters)
     , m_hasInput(parameters != nullptr)
 {
     Q_CHECK_PTR(m_frame.get());
+    m_inbox = Inbox<VideoPacket>::make(
+        "VideoDecoder", *this, kMostWaitingBytes,
+        [](const VideoPacket& vp) { return static_cast<size_t>(vp.packet()->size) + kPacketOverheadBytes; },
+        [this](const VideoPacket& vp, bool afterLoss) { receive(vp, afterLoss); });
 }
 
 VideoDecoder::~VideoDecoder()
 {
     qDebug("VideoDecoder::~VideoDecoder()");
+    m_inbox->close();
+}
+
+VideoDecoder::PacketSink VideoDecoder::boundedInput() const
+{
+    return [inbox = m_inbox](const VideoPacket& vp) { inbox->put(vp); };
+}
+
+void VideoDecoder::receive(const VideoPacket& vp, bool afterLoss)
+{
+    // A picture decoded without the ones that it builds on would show their damage until the next key frame.
+    m_awaitingKeyFrame = m_awaitingKeyFrame || afterLoss;
+    if (m_awaitingKeyFrame && !(vp.flags() & AV_PKT_FLAG_KEY))
+        return;
+    m_awaitingKeyFrame = false;
+    process(vp);
 }
 
 void VideoDecoder::process(const VideoPacket& vp)

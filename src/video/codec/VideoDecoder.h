@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/Inbox.h"
 #include "core/Worker.h"
 #include "video/VideoCodecContext.h"
 #include "video/VideoFrame.h"
 #include "video/VideoPacket.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 /// Decodes every packet, in order, as a stream whose pictures build on each other needs it.
@@ -17,6 +20,12 @@ public:
     explicit VideoDecoder(const AVCodecParameters* parameters = nullptr);
     ~VideoDecoder() override;
 
+    using PacketSink = std::function<void(const VideoPacket& vp)>;
+
+    /// An input for any thread that never waits: a stream that comes faster than it decodes loses its oldest
+    /// packets, and then resumes at the next packet flagged as a key frame. The sink may outlive the decoder.
+    PacketSink boundedInput() const;
+
 public slots:
     virtual void process(const VideoPacket& vp);
     virtual void changeInput(const VideoDecodeCodecContext& vcc);
@@ -28,6 +37,7 @@ private:
     static ff::CodecContext openDecoder(const AVCodecParameters* parameters);
 
     void decodeAndEmit(const VideoPacket& vp);
+    void receive(const VideoPacket& vp, bool afterLoss);
 
     /// True when a picture came out, into `m_frame`.
     bool decode(const AVPacket& packet);
@@ -39,4 +49,7 @@ private:
     /// What came before the input was known: a receive cache may hand on its first frames before the reader,
     /// on another thread, has announced the input, and the first is the key frame that the others need.
     std::vector<VideoPacket> m_early;
+
+    std::shared_ptr<Inbox<VideoPacket>> m_inbox;
+    bool m_awaitingKeyFrame = false; ///< Packets were lost on the way in.
 };

@@ -21,8 +21,9 @@ std::string LiveMonitor::getReceivingStatisticsData() const
 void LiveMonitor::connectPipeline()
 {
     // Straight from the cache: passing through the reader's thread would cost a wake-up a frame.
-    connect(reader<LiveMonitorReader>()->cache(), &LiveMonitorCache::packetGot, decoder(),
-            &VideoDecoder::process);
+    // A decoder that falls behind a fast stream drops packets instead of hoarding them.
+    const LiveMonitorCache* cache = reader<LiveMonitorReader>()->cache();
+    connect(cache, &LiveMonitorCache::packetGot, cache, decoder()->boundedInput(), Qt::DirectConnection);
     preview(decoder(), &VideoDecoder::decoded);
 
     connect(reader(), &VideoReader::disconnected, this, &LiveMonitor::disconnected);

@@ -37,8 +37,9 @@ LiveMonitorCache::LiveMonitorCache(uint64_t cid, uint64_t uid)
     connect(this, &LiveMonitorCache::delayToChange, this, [this] { resize_video_cache(m_frames.fps()); });
 
     // Queued, so that a backlog of slices is sorted at the depth that it arrived at.
-    connect(this, &LiveMonitorCache::inputChanged, this, &LiveMonitorCache::resize_video_cache,
-            Qt::QueuedConnection);
+    connect(
+        this, &LiveMonitorCache::inputChanged, this,
+        [this](int fps) { resize_video_cache(fps, &m_resizeLines); }, Qt::QueuedConnection);
     connect(this, &LiveMonitorCache::inputChanged, this, &LiveMonitorCache::restartPlanBTimer,
             Qt::QueuedConnection);
 }
@@ -60,8 +61,12 @@ void LiveMonitorCache::subscribe(ZavMediaManager::SliceSignal signal)
 
 void LiveMonitorCache::emitFrame(const VideoPacketAssembler& frame)
 {
-    if (const VideoPacket packet(frame.payload()); packet.packet()->data) // Else memory is short.
+    if (VideoPacket packet(frame.payload()); packet.packet()->data) { // Else memory is short.
+        // Where a decoder has to skip, it knows where to resume.
+        if (frame.isKeyFrame())
+            packet.packet()->flags |= AV_PKT_FLAG_KEY;
         emit packetGot(packet);
+    }
     if (frame.fps() != m_frames.fps())
         emit inputChanged(frame.fps());
 }
@@ -79,29 +84,35 @@ void LiveMonitorCache::frameLeft(const VideoPacketAssembler& frame, bool cacheIs
         stopDisconnectTimer();
 }
 
-void LiveMonitorCache::resize_video_cache(int newFps)
+void LiveMonitorCache::resize_video_cache(int newFps, LogThrottle* lines)
 {
     if (isStopping())
         return;
 
     const int delayMs = MediaProtocolCallbacks::getDelay();
-    qDebug("[LiveMonitorCache] Video will take a %d million seconds delay.", delayMs);
-
     const int depth = depthFor(delayMs, newFps);
     m_frames.resize(depth, newFps);
-    qDebug("[LiveMonitorCache] Resize video cache to %d frames delay: %d , fps: %d", depth, delayMs, newFps);
+    if (const auto count = lines ? lines->count() : std::optional<uint64_t>(1)) {
+        qDebug("[LiveMonitorCache] Video will take a %d million seconds delay.", delayMs);
+        qDebug("[LiveMonitorCache] Resize video cache to %d frames delay: %d , fps: %d %s", depth, delayMs,
+               newFps, qPrintable(LogThrottle::times(*count)));
+    }
 }
 
 void LiveMonitorCache::restartPlanBTimer(int fps)
 {
     const int intervalMs = planBIntervalMs(fps);
-    qDebug("[LiveMonitorCache] restart the PlanB timer with %d", intervalMs);
+    if (const auto count = m_planBLines.count())
+        qDebug("[LiveMonitorCache] restart the PlanB timer with %d %s", intervalMs,
+               qPrintable(LogThrottle::times(*count)));
     m_planBTimer.start(intervalMs);
 }
 
 void LiveMonitorCache::restartDisconnectTimer()
 {
-    qDebug("[LiveMonitorCache] restart the disconnect timer with %d", kDisconnectAfterMs);
+    if (const auto count = m_disconnectLines.count())
+        qDebug("[LiveMonitorCache] restart the disconnect timer with %d %s", kDisconnectAfterMs,
+               qPrintable(LogThrottle::times(*count)));
     m_disconnectTimer.start(kDisconnectAfterMs);
 }
 

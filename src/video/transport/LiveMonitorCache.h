@@ -48,12 +48,18 @@ private:
     void emitFrame(const VideoPacketAssembler& frame) override;
     void frameLeft(const VideoPacketAssembler& frame, bool cacheIsEmpty) override;
 
-    void resize_video_cache(int newFps);
+    /// Logs through `lines` when a peer caused it, else every time.
+    void resize_video_cache(int newFps, LogThrottle* lines = nullptr);
     void restartPlanBTimer(int fps);
     void restartDisconnectTimer();
     void stopDisconnectTimer();
 
     FrameCache m_frames;
+    // A peer changes its frame rate, and with it the depth and the tick, at will; it also decides how often
+    // the cache runs empty.
+    LogThrottle m_resizeLines;
+    LogThrottle m_planBLines;
+    LogThrottle m_disconnectLines;
     QTimer m_planBTimer; ///< Releases frames when no new ones push them out.
     QTimer m_disconnectTimer;
     std::optional<SliceSubscription> m_subscription;

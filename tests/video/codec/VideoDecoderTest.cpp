@@ -2,9 +2,12 @@
 #include "support/LogCapture.h"
 #include "support/Slices.h"
 #include "support/Stage.h"
+#include "support/Wait.h"
 #include "video/codec/CompressedSignalVideoDecoder.h"
 
 #include <gmock/gmock.h>
+
+#include <future>
 
 namespace {
 
@@ -101,4 +104,33 @@ TEST(CompressedSignalVideoDecoder, DecodesTheNewestPacketOfEachInput)
     for (const VideoFrame& vf : pictures.all())
         decoded.emplace_back(vf.frame()->width, vf.frame()->pts);
     EXPECT_THAT(decoded, testing::ElementsAre(std::pair(32, 5), std::pair(16, 10)));
+}
+
+TEST(VideoDecoder, ABoundedInputLosesTheOldestAndResumesAtAKeyFrame)
+{
+    const Clip clip({64, 48}, 2 * Clip::kKeyFrameInterval);
+    const LogCapture log;
+    const auto decoder = makeWorker<VideoDecoder>();
+    const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
+    runOn(*decoder, [&] { decoder->changeInput(streamOf(AV_CODEC_ID_H264)); });
+    const VideoDecoder::PacketSink input = decoder->boundedInput();
+
+    // 10,000 packets come while the decoder is held up. Every tenth is a key frame.
+    constexpr int kPackets = 10'000;
+    std::promise<void> release;
+    QMetaObject::invokeMethod(decoder.get(), [done = release.get_future().share()] { done.wait(); });
+    for (int index = 0; index < kPackets; ++index) {
+        const int unit = (index + 5) % clip.accessUnits.size();
+        VideoPacket vp = packetOf(clip.accessUnits[unit], index);
+        if (unit % Clip::kKeyFrameInterval == 0)
+            vp.packet()->flags |= AV_PKT_FLAG_KEY;
+        input(vp);
+    }
+    release.set_value();
+
+    ASSERT_TRUE(waitUntil([&] { return pictures.count() > 0 && log.contains("dropped the oldest"); }));
+    runOn(*decoder, [] {});
+    const std::vector<VideoFrame> decoded = pictures.all();
+    EXPECT_LT(decoded.size(), size_t{kPackets / 2});
+    EXPECT_TRUE(decoded.front().frame()->key_frame);
 }

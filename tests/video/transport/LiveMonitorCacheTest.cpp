@@ -9,7 +9,11 @@
 
 #include <gmock/gmock.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <climits>
+#include <condition_variable>
 
 namespace {
 
@@ -60,6 +64,7 @@ TEST(LiveMonitorCache, ATickFromAWildFrameRateGivesWayToFramesThatItCutsOff)
     startStream(255);
     ASSERT_TRUE(waitUntil([&] { return packets.count() == 6; }));
 
+    runEventsFor(1100ms); // A line about the tick stands for all within a second, and is logged after it.
     feed(sliceFrame(8, 6, keyUnit(3000)).first());
     EXPECT_TRUE(waitUntil([&] { return log.contains("PlanB timer with 333"); }));
 }
@@ -90,4 +95,52 @@ TEST(LiveMonitorReader, AnnouncesH264AtTheFirstSliceWhateverItHolds)
         ASSERT_EQ(streams.count(), 1);
         EXPECT_EQ(streams.last().codecpar()->codec_id, AV_CODEC_ID_H264);
     }
+}
+
+TEST(LiveMonitorCache, AHeldUpCacheLosesTheOldestSlicesAndNeverHoldsUpTheHost)
+{
+    static std::mutex mutex;
+    static std::condition_variable changed;
+    static bool held = false;
+    static bool released = false;
+    ZavMediaProtocol::setGetDelayCallback([] {
+        std::unique_lock lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, 60s, [] { return released; });
+        return 400;
+    });
+    const LogCapture log;
+    const auto cache = makeWorker<LiveWebcamMonitorCache>(1, 2);
+    const auto slices = [&](const char* key) {
+        return QJsonDocument::fromJson(
+                   QByteArray::fromStdString(cache->getReceivingStatisticsData()))["slice"][key]
+            .toInt();
+    };
+    startStream(15); // The first frame let through has the cache ask the host for its delay.
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 30s, [] { return held; }));
+    }
+
+    // 24 MB, a slice a frame, while the cache waits for the host.
+    constexpr int kSlices = 20'000;
+    for (uint32_t seq = 8; seq < 8 + kSlices; ++seq) {
+        const QByteArray slice = makeSlice({seq, 1}, keyUnit(1188));
+        ZavMediaProtocol::feedWebcamVideo(1, 2, seq, slice.constData(), slice.size());
+    }
+    {
+        const std::lock_guard lock(mutex);
+        EXPECT_FALSE(released) << "the feed waited for the cache";
+        released = true;
+        changed.notify_all();
+    }
+
+    // A last frame announces itself by its slice count, which is more than the others' together.
+    const QByteArray last = makeSlice({8 + kSlices, 6000}, keyUnit(1188));
+    ZavMediaProtocol::feedWebcamVideo(1, 2, 0, last.constData(), last.size());
+    ASSERT_TRUE(waitUntil([&] { return slices("inCacheExpected") >= 6000; }));
+    EXPECT_LT(slices("inCacheReceived") + slices("tooLate"), kSlices / 4);
+    EXPECT_TRUE(log.contains("Fell behind, and dropped the oldest"));
+    ZavMediaProtocol::setGetDelayCallback(nullptr);
 }
