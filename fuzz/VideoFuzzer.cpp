@@ -1,5 +1,5 @@
 // Whatever a peer sends passes through reassembly, the receive cache, the decoder and the previewer without
-// harm, and a good stream that follows it is shown.
+// harm, at a cost in proportion to what it sent, and a good stream that follows it is shown.
 
 #include "VideoSeeds.h"
 
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 
 namespace {
 
@@ -19,6 +20,25 @@ constexpr QSize kGoodSize(56, 18);
 
 /// Enough to outlast a wild sequence number, the deepest cache and the decoder's longest reordering.
 constexpr uint32_t kRecoveryFrames = 250;
+
+// What the receive path, reassembly and the cache, may spend on an input: a little for each byte a peer sent,
+// beyond a fixed start. A slice's header cannot buy more.
+constexpr double kReceiveCpuSeconds = 0.02;
+constexpr double kReceiveCpuSecondsPerByte = 20e-6;
+constexpr size_t kReceiveHeapBytes = 1 << 20;
+constexpr size_t kReceiveHeapBytesPerByte = 16;
+constexpr size_t kResendIdsPerSlice = 2;
+constexpr uint64_t kLogLines = 16;
+constexpr uint64_t kInputBytesPerLogLine = 32;
+
+// What decoding and converting may spend. A few bytes of H.264 can describe a large picture, so the decoder
+// is bounded by the pictures that it may hold, and its time by the packets and by the pixels that come out,
+// or that it holds back for reordering.
+constexpr size_t kDecodeHeapBytes = 400 << 20;
+constexpr double kDecodeCpuSeconds = 0.05;
+constexpr double kDecodeCpuSecondsPerPacket = 0.025;
+constexpr double kDecodeCpuSecondsPerPixel = 300e-9;
+constexpr int64_t kMostPicturesHeldBack = 16;
 
 /// FFmpeg is not instrumented, so each new kind of picture is reported to the fuzzer as if it were new code.
 [[gnu::section("__libfuzzer_extra_counters")]] std::array<uint8_t, 4096> pictureKinds;
@@ -50,31 +70,54 @@ public:
                          [this](const QImage& image) { m_shown = image.copy(); });
     }
 
-    void run(FuzzInput input)
+    /// Runs the input, and checks what each stage spent on it.
+    void run(FuzzInput input, size_t size)
     {
+        double receiveCpuSeconds = 0;
         while (!input.atEnd()) {
-            const int step = input.byte() % kStepCount;
-            if (step == kSlice)
-                pushSlice(input.block());
-            else if (step == kFrame)
-                pushFrame(input.block());
-            else
-                m_cache.pop();
+            const CostMeter receiving;
+            step(input);
+            receiveCpuSeconds += receiving.cpuSeconds();
+            require(receiving.peakHeapBytes() <= kReceiveHeapBytes + kReceiveHeapBytesPerByte * size,
+                    "the receive path holds memory in proportion to the input");
+            decodePending();
         }
+        require(receiveCpuSeconds <= kReceiveCpuSeconds + kReceiveCpuSecondsPerByte * size,
+                "the receive path takes time in proportion to the input");
+        const auto pixels = static_cast<double>(m_pixels + kMostPicturesHeldBack * m_largestPixels);
+        require(m_decodeCpuSeconds <= kDecodeCpuSeconds + kDecodeCpuSecondsPerPacket * m_packets +
+                                          kDecodeCpuSecondsPerPixel * pixels,
+                "decoding takes time in proportion to its packets and pictures");
+        require(m_resendIds <= kResendIdsPerSlice * m_slices,
+                "what is asked for again is in proportion to the slices that came");
     }
 
     bool shows(const std::vector<Bytes>& clip)
     {
         m_shown = {};
-        for (uint32_t index = 0; index < kRecoveryFrames && m_shown.size() != kGoodSize; ++index)
+        for (uint32_t index = 0; index < kRecoveryFrames && m_shown.size() != kGoodSize; ++index) {
             pushFrame(clip[index % clip.size()]);
+            decodePending();
+        }
         return m_shown.size() == kGoodSize;
     }
 
 private:
+    void step(FuzzInput& input)
+    {
+        const int step = input.byte() % kStepCount;
+        if (step == kSlice)
+            pushSlice(input.block());
+        else if (step == kFrame)
+            pushFrame(input.block());
+        else
+            m_cache.pop();
+    }
+
     void pushSlice(std::span<const uint8_t> wire)
     {
         // A copy of its own, so that the sanitizer sees a read past its end.
+        ++m_slices;
         m_cache.push(++m_msgid, Bytes(wire.begin(), wire.end()));
     }
 
@@ -86,16 +129,34 @@ private:
 
     void emitFrame(const VideoPacketAssembler& frame) override
     {
-        m_decoder.process(VideoPacket(frame.payload()));
+        m_pending.emplace_back(frame.payload());
         m_cache.resize(std::max(1, kDelayMs * frame.fps() / 1000), frame.fps());
     }
 
     void frameLeft(const VideoPacketAssembler&, bool) override {}
-    void sendRetransmissionRequest(std::vector<unsigned int>&) override {}
+    void sendRetransmissionRequest(std::vector<unsigned int>& msgids) override
+    {
+        m_resendIds += msgids.size();
+    }
+
+    void decodePending()
+    {
+        for (; !m_pending.empty(); m_pending.pop_front()) {
+            const CostMeter decoding;
+            m_decoder.process(m_pending.front());
+            ++m_packets;
+            m_decodeCpuSeconds += decoding.cpuSeconds();
+            require(decoding.peakHeapBytes() <= kDecodeHeapBytes,
+                    "decoding holds a bounded amount of memory");
+        }
+    }
 
     void preview(const VideoFrame& vf)
     {
         const AVFrame& picture = *vf.frame();
+        const int64_t pixels = int64_t{picture.width} * picture.height;
+        m_pixels += pixels;
+        m_largestPixels = std::max(m_largestPixels, pixels);
         pictureKinds[(picture.format * 256 + picture.width % 16 * 16 + picture.height % 16) % 4093] = 1;
 
         m_previewer.process(vf);
@@ -107,8 +168,15 @@ private:
     FrameCache m_cache{*this};
     QObject m_connections;
     QImage m_shown;
+    std::deque<VideoPacket> m_pending; ///< Let through by the cache, not yet decoded.
     uint32_t m_msgid = 0;
     uint32_t m_seq = 1;
+    size_t m_slices = 0;
+    size_t m_resendIds = 0;
+    int m_packets = 0;    ///< Decoded.
+    int64_t m_pixels = 0; ///< Of the pictures decoded.
+    int64_t m_largestPixels = 0;
+    double m_decodeCpuSeconds = 0;
 };
 
 } // namespace
@@ -126,8 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static auto* const previewer = onThisThread(new RGBPreviewer);
     static const std::vector<Bytes> goodClip = encodeClip(kGoodSize, AV_PIX_FMT_YUV420P);
 
+    const CostMeter whole;
     Receiver receiver(*decoder, *previewer);
-    receiver.run(FuzzInput(data, size));
+    receiver.run(FuzzInput(data, size), size);
+    require(whole.logLines() <= kLogLines + size / kInputBytesPerLogLine,
+            "the log grows in proportion to the input");
     require(receiver.shows(goodClip), "a good stream is shown after any input");
     return 0;
 }

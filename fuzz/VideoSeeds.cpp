@@ -60,6 +60,24 @@ Bytes asUnsteadySlices(const std::vector<Bytes>& clip)
     return input;
 }
 
+/// Slices of a byte, each the first of a new frame of `claimedSlices` of our senders' size, and now and then
+/// one for a frame that has long gone.
+Bytes asHostileSlices(uint16_t claimedSlices, int count)
+{
+    constexpr uint16_t kSenderSliceSize = 1200;
+    const uint8_t payload[] = {kFps};
+    Bytes input;
+    for (int index = 0; index < count; ++index) {
+        VideoSlice slice(index % 4 == 3 ? 2 : 10 + index, 0);
+        slice.fill(claimedSlices, 0, payload);
+        Bytes wire = slice.toWire();
+        qToLittleEndian(kSenderSliceSize, &wire[kSliceSizeOffset]);
+        input.push_back(kSlice);
+        appendBlock(input, wire);
+    }
+    return input;
+}
+
 } // namespace
 
 std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264Parameters)
@@ -110,5 +128,7 @@ std::vector<Bytes> videoSeeds()
         asFrames(encodeClip({33, 17}, AV_PIX_FMT_YUV444P, "keyint=3")),
         asFrames(encodeClip({24, 16}, AV_PIX_FMT_BGR0)),
         asFrames(encodeClip({16, 16}, AV_PIX_FMT_GRAY8)),
+        asHostileSlices(6978, 200), // The most that passes the cap of a frame's size.
+        asHostileSlices(4, 400),
     };
 }
