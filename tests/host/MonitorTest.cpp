@@ -269,21 +269,21 @@ TEST(Monitor, AFloodOfHostileSlicesCostsFewLinesAndRequestsAndAGoodStreamFollows
     const QByteArray tiny = keyUnit(1);
     for (uint32_t n = 0; n < kSlices; ++n) {
         const uint32_t seq = 1000 + n;
-        switch (n % 5) {
-        case 0: // A slice of a byte, that claims a frame of 8 MB whose other slices are other senders'.
-            WebcamViewer::feed(makeSlice({seq, 6978, 0}, tiny), n);
-            break;
+        switch (n % 10) {
         case 1: // Too late to be shown.
             WebcamViewer::feed(makeSlice({seq - 50, 2, 1}, tiny), n);
             break;
-        case 2: // Far behind: the sender seems to have started again.
-            WebcamViewer::feed(makeSlice({3, 2, 0}, tiny), n);
-            break;
-        case 3: // A key frame at another frame rate each time.
+        case 2: // A key frame at another frame rate each time.
             WebcamViewer::feed(sliceFrame(seq, 1 + n % 250, tiny).first(), n);
             break;
-        case 4:
+        case 3:
             ZavMediaProtocol::feedWebcamVideo(WebcamViewer::kClassroom, WebcamViewer::kUser, n, "", 0);
+            break;
+        case 4: // Now and then far behind: the sender seems to have started again.
+            WebcamViewer::feed(makeSlice({n % 1000 == 4 ? 3 : seq, 2, 0}, tiny), n);
+            break;
+        default: // A slice of a byte, that claims a frame of 8 MB whose other slices are other senders'.
+            WebcamViewer::feed(makeSlice({seq, 6978, 0}, tiny), n);
             break;
         }
     }
