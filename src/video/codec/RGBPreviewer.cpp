@@ -3,26 +3,6 @@
 #include <QDebug>
 
 #include <array>
-#include <cstdlib>
-
-namespace {
-
-constexpr int kBytesPerPixel = 4;
-
-/// The scaler's vector code writes whole groups of pixels, so it runs past the end of the last line.
-constexpr size_t kOverrunBytes = 256;
-
-/// An image that the scaler can write straight into. Null when memory is short.
-QImage makeCanvas(int width, int height)
-{
-    const int lineBytes = width * kBytesPerPixel;
-    // Aligned well enough. FFmpeg's stricter allocator would splinter the heap a little with every image.
-    auto* pixels = static_cast<uchar*>(std::malloc(static_cast<size_t>(lineBytes) * height + kOverrunBytes));
-    return pixels ? QImage(pixels, width, height, lineBytes, QImage::Format_RGB32, std::free, pixels)
-                  : QImage();
-}
-
-} // namespace
 
 RGBPreviewer::RGBPreviewer()
     : Worker("RGBPreviewer")
@@ -46,7 +26,7 @@ void RGBPreviewer::convert(const AVFrame& picture)
     prepareScaler({picture.width, picture.height, static_cast<AVPixelFormat>(picture.format)});
     if (!m_scaler)
         return;
-    QImage image = makeCanvas(picture.width, picture.height);
+    QImage image = m_canvases.make(picture.width, picture.height);
     if (image.isNull())
         return;
 

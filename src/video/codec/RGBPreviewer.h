@@ -3,6 +3,7 @@
 #include "core/NewestOnly.h"
 #include "core/Worker.h"
 #include "video/VideoFrame.h"
+#include "video/codec/CanvasPool.h"
 
 #include <QImage>
 
@@ -38,4 +39,5 @@ private:
     NewestOnly<VideoFrame> m_input;
     Layout m_layout; ///< What `m_scaler` converts from.
     ff::Scaler m_scaler;
+    CanvasPool m_canvases;
 };

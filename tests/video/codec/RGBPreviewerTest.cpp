@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <memory>
+#include <mutex>
 #include <span>
 
 namespace {
@@ -61,4 +63,35 @@ TEST(RGBPreviewer, ConvertsEveryPixelOfAnySizeAndFormatIntoAnImageOfItsOwn)
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
         EXPECT_LE(worstError(image, cases[index].colour), 4);
     }
+}
+
+TEST(RGBPreviewer, ReusesThePixelsOfImagesThatAreGoneButNeverOfOnesThatAreKept)
+{
+    const auto previewer = makeWorker<RGBPreviewer>();
+    struct Shown {
+        std::mutex mutex;
+        QImage kept;
+        std::vector<const uchar*> droppedPixels;
+    };
+    const auto shown = std::make_shared<Shown>();
+    QObject::connect(previewer.get(), &RGBPreviewer::imageReady, [shown](const QImage& image) {
+        const std::lock_guard lock(shown->mutex);
+        if (shown->kept.isNull())
+            shown->kept = image;
+        else
+            shown->droppedPixels.push_back(image.constBits());
+    });
+
+    const QSize size(64, 48);
+    runOn(*previewer, [&] { previewer->process(flatPicture(size, 0, AV_PIX_FMT_YUV420P, {81, 90, 240})); });
+    for (int picture = 0; picture < 3; ++picture)
+        runOn(*previewer, [&] {
+            previewer->process(flatPicture(size, 0, AV_PIX_FMT_YUV420P, {41, 240, 110}));
+        });
+
+    const std::lock_guard lock(shown->mutex);
+    EXPECT_LE(worstError(shown->kept, qRgb(255, 0, 0)), 4);
+    EXPECT_NE(shown->droppedPixels[0], shown->kept.constBits());
+    EXPECT_EQ(shown->droppedPixels[1], shown->droppedPixels[0]);
+    EXPECT_EQ(shown->droppedPixels[2], shown->droppedPixels[0]);
 }
