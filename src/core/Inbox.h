@@ -60,6 +60,15 @@ public:
         }
     }
 
+    /// Receiver's thread: whether values wait beyond the one being handled.
+    bool hasWaiting()
+    {
+        if (m_delivered < m_delivering.size())
+            return true;
+        const std::lock_guard lock(m_mutex);
+        return !m_waiting.empty();
+    }
+
     /// Receiver's thread: nothing is delivered any more, and what waits is released.
     void close()
     {
@@ -94,12 +103,12 @@ private:
             std::swap(m_waiting, m_delivering);
             m_waitingCost = 0;
         }
-        for (const Entry& entry : m_delivering) {
-            if (!isOpen())
-                break;
+        for (m_delivered = 0; m_delivered < m_delivering.size() && isOpen();) {
+            const Entry& entry = m_delivering[m_delivered++];
             m_handler(entry.value, entry.afterLoss);
         }
         m_delivering.clear();
+        m_delivered = 0;
     }
 
     bool isOpen()
@@ -120,4 +129,5 @@ private:
     size_t m_waitingCost = 0;       ///< Of `m_waiting`. Guarded by `m_mutex`.
     bool m_deliveryDue = false;     ///< A delivery is queued at the receiver. Guarded by `m_mutex`.
     std::deque<Entry> m_delivering; ///< The receiver's thread's alone.
+    size_t m_delivered = 0; ///< Of `m_delivering`, handed on or being handled. The receiver's thread's.
 };

@@ -3,7 +3,7 @@
 #include "core/NewestOnly.h"
 #include "core/Worker.h"
 #include "video/VideoFrame.h"
-#include "video/codec/CanvasPool.h"
+#include "video/codec/PictureConverter.h"
 
 #include <QImage>
 
@@ -24,20 +24,6 @@ signals:
     void imageReady(const QImage& image);
 
 private:
-    struct Layout {
-        int width = 0;
-        int height = 0;
-        AVPixelFormat format = AV_PIX_FMT_NONE;
-
-        bool operator==(const Layout&) const = default;
-    };
-
-    void convert(const AVFrame& picture);
-    void prepareScaler(const Layout& layout);
-    void release();
-
     NewestOnly<VideoFrame> m_input;
-    Layout m_layout; ///< What `m_scaler` converts from.
-    ff::Scaler m_scaler;
-    CanvasPool m_canvases;
+    PictureConverter m_converter;
 };

@@ -33,6 +33,10 @@ public slots:
 signals:
     void decoded(const VideoFrame& vf);
 
+protected:
+    /// Whether packets wait at the bounded input, besides the one being decoded.
+    bool hasWaitingInput() const { return m_inbox->hasWaiting(); }
+
 private:
     static ff::CodecContext openDecoder(const AVCodecParameters* parameters);
 

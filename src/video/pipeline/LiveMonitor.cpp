@@ -6,12 +6,18 @@
 #include <QDebug>
 
 LiveMonitor::LiveMonitor(WorkerPtr<LiveMonitorReader> monitorReader)
-    : VideoSource(std::move(monitorReader), makeWorker<VideoDecoder>())
+    : VideoSource(std::move(monitorReader), makeWorker<PreviewingDecoder>())
 {
     connectPipeline();
 }
 
 LiveMonitor::~LiveMonitor() = default;
+
+void LiveMonitor::stopFor(const QObject* owner)
+{
+    decoder()->disconnect(owner);
+    VideoSource::stopFor(owner);
+}
 
 std::string LiveMonitor::getReceivingStatisticsData() const
 {
@@ -24,7 +30,6 @@ void LiveMonitor::connectPipeline()
     // A decoder that falls behind a fast stream drops packets instead of hoarding them.
     const LiveMonitorCache* cache = reader<LiveMonitorReader>()->cache();
     connect(cache, &LiveMonitorCache::packetGot, cache, decoder()->boundedInput(), Qt::DirectConnection);
-    preview(decoder(), &VideoDecoder::decoded);
 
     connect(reader(), &VideoReader::disconnected, this, &LiveMonitor::disconnected);
     connect(this, &LiveMonitor::delayToChange, reader<LiveMonitorReader>(),

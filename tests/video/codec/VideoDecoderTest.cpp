@@ -4,6 +4,7 @@
 #include "support/Stage.h"
 #include "support/Wait.h"
 #include "video/codec/CompressedSignalVideoDecoder.h"
+#include "video/codec/PreviewingDecoder.h"
 
 #include <gmock/gmock.h>
 
@@ -133,4 +134,25 @@ TEST(VideoDecoder, ABoundedInputLosesTheOldestAndResumesAtAKeyFrame)
     const std::vector<VideoFrame> decoded = pictures.all();
     EXPECT_LT(decoded.size(), size_t{kPackets / 2});
     EXPECT_TRUE(decoded.front().frame()->key_frame);
+}
+
+TEST(PreviewingDecoder, DecodesEveryPacketButShowsOnlyTheNewestPicture)
+{
+    const Clip clip({64, 48}, 5);
+    const auto decoder = makeWorker<PreviewingDecoder>();
+    const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
+    const Emitted<QImage> images(decoder.get(), &PreviewingDecoder::imageReady);
+    runOn(*decoder, [&] { decoder->changeInput(streamOf(AV_CODEC_ID_H264)); });
+    const VideoDecoder::PacketSink input = decoder->boundedInput();
+
+    runOn(*decoder, [&] {
+        for (const QByteArray& unit : clip.accessUnits)
+            input(packetOf(unit));
+    });
+    runOn(*decoder, [&] { input(packetOf(clip.accessUnits[0])); });
+
+    EXPECT_EQ(pictures.count(), 6);
+    ASSERT_EQ(images.count(), 2);
+    EXPECT_EQ(clip.indexOf(images.all()[0]), 4);
+    EXPECT_EQ(clip.indexOf(images.all()[1]), 0);
 }

@@ -1,0 +1,14 @@
+#include "video/codec/PreviewingDecoder.h"
+
+PreviewingDecoder::PreviewingDecoder()
+{
+    connect(this, &VideoDecoder::decoded, this, &PreviewingDecoder::preview, Qt::DirectConnection);
+}
+
+void PreviewingDecoder::preview(const VideoFrame& vf)
+{
+    if (hasWaitingInput())
+        return;
+    if (const QImage image = m_converter.convert(*vf.frame()); !image.isNull())
+        emit imageReady(image);
+}

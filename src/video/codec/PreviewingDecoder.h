@@ -1,0 +1,26 @@
+#pragma once
+
+#include "video/codec/PictureConverter.h"
+#include "video/codec/VideoDecoder.h"
+
+#include <QImage>
+
+/// A decoder that also turns its pictures into RGB32 images, on its own thread, where the picture just
+/// decoded is still in the processor's cache: handing a 720p picture to another thread costs about a third of
+/// what converting it does. Like a previewer it converts only the newest picture: none while packets wait
+/// at its bounded input.
+class PreviewingDecoder : public VideoDecoder {
+    Q_OBJECT
+
+public:
+    PreviewingDecoder();
+
+signals:
+    /// The pixels are the receiver's to keep: no later picture is written into them.
+    void imageReady(const QImage& image);
+
+private:
+    void preview(const VideoFrame& vf);
+
+    PictureConverter m_converter;
+};
