@@ -140,7 +140,7 @@ void benchReceiving()
     const Clip clip = encodeClip({1280, 720});
     compare(
         "receive 720p at 15 fps", "frame", [&clip] { return Audience(clip, 1).cpuPerFrame(); },
-        [&clip] { return baselineReceiver(clip); }, 1.15);
+        [&clip] { return baselineReceiver(clip); }, 1.10);
     benchManyMonitors();
 }
 
