@@ -1,10 +1,9 @@
-// Whatever a peer sends passes through reassembly, the receive cache, the decoder and the previewer without
-// harm, at a cost in proportion to what it sent, and a good stream that follows it is shown.
+// Whatever a peer sends passes through reassembly, the receive cache and a monitor's decoder without harm, at
+// a cost in proportion to what it sent, and a good stream that follows it is shown.
 
 #include "VideoSeeds.h"
 
-#include "video/codec/RGBPreviewer.h"
-#include "video/codec/VideoDecoder.h"
+#include "video/codec/PreviewingDecoder.h"
 #include "video/transport/FrameCache.h"
 
 #include <QCoreApplication>
@@ -55,9 +54,8 @@ Stage* onThisThread(Stage* stage)
 /// The stages of a monitor, driven step by step so that an input always takes the same course.
 class Receiver : private FrameCache::Listener {
 public:
-    Receiver(VideoDecoder& decoder, RGBPreviewer& previewer)
+    explicit Receiver(PreviewingDecoder& decoder)
         : m_decoder(decoder)
-        , m_previewer(previewer)
     {
         const ff::CodecParameters h264(avcodec_parameters_alloc());
         h264->codec_type = AVMEDIA_TYPE_VIDEO;
@@ -65,8 +63,8 @@ public:
         decoder.changeInput(VideoDecodeCodecContext(h264.get()));
 
         QObject::connect(&decoder, &VideoDecoder::decoded, &m_connections,
-                         [this](const VideoFrame& vf) { preview(vf); });
-        QObject::connect(&previewer, &RGBPreviewer::imageReady, &m_connections,
+                         [this](const VideoFrame& vf) { count(vf); });
+        QObject::connect(&decoder, &PreviewingDecoder::imageReady, &m_connections,
                          [this](const QImage& image) { m_shown = image.copy(); });
     }
 
@@ -151,20 +149,16 @@ private:
         }
     }
 
-    void preview(const VideoFrame& vf)
+    void count(const VideoFrame& vf)
     {
         const AVFrame& picture = *vf.frame();
         const int64_t pixels = int64_t{picture.width} * picture.height;
         m_pixels += pixels;
         m_largestPixels = std::max(m_largestPixels, pixels);
         pictureKinds[(picture.format * 256 + picture.width % 16 * 16 + picture.height % 16) % 4093] = 1;
-
-        m_previewer.process(vf);
-        QCoreApplication::sendPostedEvents();
     }
 
-    VideoDecoder& m_decoder;
-    RGBPreviewer& m_previewer;
+    PreviewingDecoder& m_decoder;
     FrameCache m_cache{*this};
     QObject m_connections;
     QImage m_shown;
@@ -190,12 +184,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static auto* const decoder = onThisThread(new VideoDecoder);
-    static auto* const previewer = onThisThread(new RGBPreviewer);
+    static auto* const decoder = onThisThread(new PreviewingDecoder);
     static const std::vector<Bytes> goodClip = encodeClip(kGoodSize, AV_PIX_FMT_YUV420P);
 
     const CostMeter whole;
-    Receiver receiver(*decoder, *previewer);
+    Receiver receiver(*decoder);
     receiver.run(FuzzInput(data, size), size);
     require(whole.logLines() <= kLogLines + size / kInputBytesPerLogLine,
             "the log grows in proportion to the input");
