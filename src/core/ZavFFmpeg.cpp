@@ -1,5 +1,7 @@
 #include "ZavFFmpeg.h"
 
+#include "core/FFmpegLog.h"
+
 #include <mutex>
 
 extern "C" {
@@ -14,5 +16,6 @@ void ZavFFmpeg::registerAll()
     std::call_once(once, [] {
         avdevice_register_all();
         avformat_network_init();
+        FFmpegLog::install();
     });
 }

@@ -10,7 +10,10 @@
 #include <random>
 #include <thread>
 
+using testing::AllOf;
+using testing::Ge;
 using testing::HasSubstr;
+using testing::Lt;
 using testing::Not;
 
 namespace {
@@ -264,6 +267,7 @@ TEST(Monitor, AFloodOfHostileSlicesCostsFewLinesAndRequestsAndAGoodStreamFollows
     const Clip clip(kSize, 10);
     WebcamViewer viewer;
     const LogCapture log;
+    const StderrCapture written;
 
     constexpr uint32_t kSlices = 20'000;
     const QByteArray tiny = keyUnit(1);
@@ -290,6 +294,9 @@ TEST(Monitor, AFloodOfHostileSlicesCostsFewLinesAndRequestsAndAGoodStreamFollows
 
     EXPECT_TRUE(getsShown(viewer, clip, 2));
     EXPECT_LT(log.lines().size(), 1000);
+    // The decoder complains of the broken key frames in the engine's log, not around it, and rarely.
+    EXPECT_LT(written.lines().filter(" @ 0x").size(), 100);
+    EXPECT_THAT(log.count("[FFmpeg:h264]"), AllOf(Ge(1), Lt(100)));
     EXPECT_LT(resendIds, 2 * kSlices);
     const std::string statistics = viewer.monitor.getReceivingStatisticsData();
     EXPECT_THAT(statistics, Not(HasSubstr("-"))) << statistics;

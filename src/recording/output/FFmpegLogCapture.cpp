@@ -1,6 +1,8 @@
 #include "recording/output/FFmpegLogCapture.h"
 
+#include "ZavFFmpeg.h"
 #include "core/FFmpeg.h"
+#include "core/FFmpegLog.h"
 #include "core/MediaProtocolCallbacks.h"
 #include "recording/output/PushSecrets.h"
 
@@ -8,10 +10,6 @@
 
 #include <mutex>
 #include <utility>
-
-extern "C" {
-#include <libavutil/bprint.h>
-}
 
 namespace {
 
@@ -52,38 +50,22 @@ Capture& capture()
     return *capture;
 }
 
-const char* itemNameOf(void* context)
-{
-    const AVClass* const avClass = context ? *static_cast<const AVClass**>(context) : nullptr;
-    return avClass && avClass->item_name ? avClass->item_name(context) : "?";
-}
-
-/// Not Qt's printf, which reads past the precision of a "%.4s": FFmpeg prints unterminated tags that way.
-QString formatted(const char* format, va_list arguments)
-{
-    AVBPrint buffer;
-    av_bprint_init(&buffer, 0, AV_BPRINT_SIZE_UNLIMITED);
-    av_vbprintf(&buffer, format, arguments);
-    QString text = QString::fromUtf8(buffer.str);
-    av_bprint_finalize(&buffer, nullptr);
-    return text;
-}
-
 void ffmpeg_log_callback(void* context, int level, const char* format, va_list arguments)
 {
     if (level > AV_LOG_ERROR)
         return;
 
-    const QString message = PushSecrets::redact(formatted(format, arguments).trimmed());
-    const QString line = QString::asprintf("[FFmpeg:%s] ", itemNameOf(context)) + message;
+    const QString message = PushSecrets::redact(FFmpegLog::message(format, arguments));
+    const QString line = QString::asprintf("[FFmpeg:%s] ", FFmpegLog::itemName(context)) + message;
     capture().add(line);
-    qWarning("%s", qUtf8Printable(line));
+    FFmpegLog::write(context, level, line);
 }
 
 } // namespace
 
 void ffmpeg_log_capture_begin()
 {
+    ZavFFmpeg::registerAll(); // Which installs a callback of its own the first time.
     capture().restart(true);
     av_log_set_level(AV_LOG_ERROR);
     av_log_set_callback(ffmpeg_log_callback);

@@ -1,0 +1,104 @@
+#include "core/FFmpegLog.h"
+
+#include "core/LogThrottle.h"
+
+#include <QDebug>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+extern "C" {
+#include <libavutil/bprint.h>
+#include <libavutil/log.h>
+}
+
+namespace {
+
+const AVClass* classOf(void* context)
+{
+    return context ? *static_cast<const AVClass**>(context) : nullptr;
+}
+
+/// Whether a participant chooses what the component sees: the demuxer and decoder of received video, and the
+/// conversion of what comes out of them.
+bool readsWhatPeersSend(void* context)
+{
+    const AVClass* const avClass = classOf(context);
+    if (!avClass)
+        return false;
+    const AVClassCategory category =
+        avClass->get_category ? avClass->get_category(context) : avClass->category;
+    return category == AV_CLASS_CATEGORY_DEMUXER || category == AV_CLASS_CATEGORY_DECODER ||
+           category == AV_CLASS_CATEGORY_SWSCALER;
+}
+
+/// One for each name of a component: a few dozen at most.
+class Throttles {
+public:
+    std::optional<uint64_t> count(const char* item)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_byItem.try_emplace(item).first->second.count();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, LogThrottle, std::less<>> m_byItem; ///< Guarded by `m_mutex`.
+};
+
+Throttles& throttles()
+{
+    static auto* const throttles = new Throttles;
+    return *throttles;
+}
+
+void logThroughQt(void* context, int level, const char* format, va_list arguments)
+{
+    if (level > av_log_get_level())
+        return;
+    const QString line = QString::asprintf("[FFmpeg:%s] ", FFmpegLog::itemName(context));
+    FFmpegLog::write(context, level, line + FFmpegLog::message(format, arguments));
+}
+
+} // namespace
+
+namespace FFmpegLog {
+
+void install()
+{
+    av_log_set_callback(logThroughQt);
+}
+
+const char* itemName(void* context)
+{
+    const AVClass* const avClass = classOf(context);
+    return avClass && avClass->item_name ? avClass->item_name(context) : "?";
+}
+
+/// Not Qt's printf, which reads past the precision of a "%.4s": FFmpeg prints unterminated tags that way.
+QString message(const char* format, va_list arguments)
+{
+    AVBPrint buffer;
+    av_bprint_init(&buffer, 0, AV_BPRINT_SIZE_UNLIMITED);
+    av_vbprintf(&buffer, format, arguments);
+    QString text = QString::fromUtf8(buffer.str).trimmed();
+    av_bprint_finalize(&buffer, nullptr);
+    return text;
+}
+
+void write(void* context, int level, const QString& line)
+{
+    if (level > AV_LOG_WARNING) {
+        (level > AV_LOG_INFO ? qDebug() : qInfo()).noquote() << line;
+        return;
+    }
+    if (!readsWhatPeersSend(context)) {
+        qWarning().noquote() << line;
+        return;
+    }
+    if (const auto count = throttles().count(itemName(context)))
+        qWarning().noquote() << (line + ' ' + LogThrottle::times(*count)).trimmed();
+}
+
+} // namespace FFmpegLog

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdarg>
+
+/// FFmpeg's log, which a peer writes as well: each broken picture that a participant sends makes the decoder
+/// complain in two or three lines. The engine passes FFmpeg's lines to Qt's log, and lets the errors and
+/// warnings of what reads and decodes received video through once a second at most for each of FFmpeg's
+/// components, with the count of those they stand for. Any thread.
+namespace FFmpegLog {
+
+/// Has FFmpeg log through Qt, down to the level that FFmpeg is set to. Safe to call again.
+void install();
+
+/// FFmpeg's name for what logs through `context`, or "?".
+const char* itemName(void* context);
+
+/// The text of one call to FFmpeg's log, trimmed.
+QString message(const char* format, va_list arguments);
+
+/// Logs `line`, which came through `context` at FFmpeg's `level`, unless it is one too many.
+void write(void* context, int level, const QString& line);
+
+} // namespace FFmpegLog
