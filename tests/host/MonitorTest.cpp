@@ -194,6 +194,23 @@ TEST(Monitor, ASilentSenderIsReportedOnceAndShownAgainWhenItReturns)
     EXPECT_EQ(viewer.disconnections, 1);
 }
 
+TEST(Monitor, KeepsOnlyTheNewestPictureForAHostWhoseThreadIsBusy)
+{
+    ZavMediaProtocol::setGetDelayCallback([] { return 0; });
+    const Clip clip(kSize, 10);
+    WebcamViewer viewer;
+
+    // The host's thread feeds, but handles nothing else for a while: every picture would wait for it.
+    constexpr int kFrames = 60;
+    for (int index = 0; index < kFrames; ++index) {
+        viewer.feedFrame(2 + index, 50, clip.accessUnits[index % clip.accessUnits.size()]);
+        std::this_thread::sleep_for(20ms);
+    }
+    runEventsFor(1s);
+    EXPECT_THAT(viewer.images.size(), AllOf(Ge(1), Lt(4)));
+    EXPECT_TRUE(getsShown(viewer, clip, 2 + kFrames));
+}
+
 TEST(Monitor, ShowsAGoodStreamAfterGarbage)
 {
     ZavMediaProtocol::setGetDelayCallback([] { return 400; });

@@ -15,6 +15,8 @@ LiveMonitor::~LiveMonitor() = default;
 
 void LiveMonitor::stopFor(const QObject* owner)
 {
+    if (m_previews)
+        m_previews->close();
     decoder()->disconnect(owner);
     VideoSource::stopFor(owner);
 }
