@@ -2,7 +2,8 @@
 
 #include "core/LogThrottle.h"
 
-#include <QtGlobal>
+#include <QDebug>
+#include <QString>
 
 #include <utility>
 
@@ -14,11 +15,9 @@ inline bool isValidFeed(const char* function, const char* data, uint len, LogThr
     if (readable && data)
         return true;
     if (const auto count = lines.count()) {
-        if (!readable)
-            qWarning("[%s] invalid length of data: %u %s", function, len,
-                     qPrintable(LogThrottle::times(*count)));
-        else
-            qWarning("[%s] data is null %s", function, qPrintable(LogThrottle::times(*count)));
+        const QString line = readable ? QString("[%1] data is null").arg(function)
+                                      : QString("[%1] invalid length of data: %2").arg(function).arg(len);
+        qWarning().noquote() << (line + ' ' + LogThrottle::times(*count)).trimmed();
     }
     return false;
 }

@@ -32,14 +32,7 @@ LogThrottle emptyPacketLines;
 /// Whether the packet can be read at all. If not, logs why under the name of `function`.
 bool isValidPacket(const char* function, const char* data, uint32_t len)
 {
-    if (len != 0)
-        return isValidFeed(function, data, len);
-    if (const auto count = emptyPacketLines.count()) {
-        const QString line =
-            QStringLiteral("[%1] invalid length of data: 0 %2").arg(function, LogThrottle::times(*count));
-        qWarning().noquote() << line.trimmed();
-    }
-    return false;
+    return len == 0 ? isValidFeed(function, data, len, emptyPacketLines) : isValidFeed(function, data, len);
 }
 
 /// Returns whether there was a player to take the packet.
