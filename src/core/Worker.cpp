@@ -24,9 +24,19 @@ Senders& senders()
 } // namespace
 
 Worker::Worker(const char* name, const char* quitText)
+    : Worker(name, quitText, WorkerThread::launch(name))
+{
+}
+
+Worker::Worker(const char* name, Worker* neighbour)
+    : Worker(name, "quit...", neighbour ? neighbour->m_thread.admit() : WorkerThread::launch(name))
+{
+}
+
+Worker::Worker(const char* name, const char* quitText, WorkerThread& thread)
     : m_name(name)
     , m_quitText(quitText)
-    , m_thread(WorkerThread::launch(name))
+    , m_thread(thread)
 {
     qRegisterMetaType<ZavCameraError>("ZavCameraError");
     moveToThread(&m_thread);
@@ -64,12 +74,13 @@ void Worker::stopFor(const QObject* owner)
 
 void Worker::windDown()
 {
-    m_thread.windDown();
+    if (!m_windingDown.exchange(true))
+        m_thread.windDown();
 }
 
 bool Worker::isStopping() const
 {
-    return m_thread.isEnding();
+    return m_windingDown || m_thread.isEnding();
 }
 
 void Worker::quit()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -43,6 +44,10 @@ protected:
     /// `name` labels the thread and the log lines; `quitText` is the line that `quit` logs.
     explicit Worker(const char* name, const char* quitText = "quit...");
 
+    /// On the thread of `neighbour`, which must be at work, for a worker that it hands something to at every
+    /// turn; either may stop first. On a thread of its own when `neighbour` is null.
+    Worker(const char* name, Worker* neighbour);
+
     /// The worker's last act before it is deleted. Overrides end by calling it.
     virtual void quit();
 
@@ -57,9 +62,12 @@ protected:
     }
 
 private:
+    Worker(const char* name, const char* quitText, WorkerThread& thread);
+
     const char* const m_name;
     const char* const m_quitText;
     WorkerThread& m_thread;
+    std::atomic<bool> m_windingDown = false;
     std::mutex m_stopMutex; ///< Keeps the worker and its event loop alive until `stop` has returned.
 };
 

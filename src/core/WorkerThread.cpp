@@ -56,8 +56,27 @@ void WorkerThread::atExit(std::function<void()> task)
     list().exitTasks.push_back(std::move(task));
 }
 
+WorkerThread& WorkerThread::admit()
+{
+    ++m_residents;
+    ++m_working;
+    return *this;
+}
+
+void WorkerThread::windDown()
+{
+    if (--m_working == 0) {
+        State working = State::Working;
+        m_state.compare_exchange_strong(working, State::WindingDown);
+    }
+}
+
 void WorkerThread::endAndDelete(QObject* worker)
 {
+    if (--m_residents > 0) {
+        worker->deleteLater(); // After the event that stops it, and before any other of its own.
+        return;
+    }
     m_retiredWorker.reset(worker);
     quit();
 }

@@ -6,7 +6,8 @@
 #include <functional>
 #include <memory>
 
-/// The thread of one `Worker`.
+/// The thread of one `Worker`, or of a few that hand each other work at every turn: a thread each would cost
+/// a wake-up for every hand-over.
 ///
 /// Workers wind down after their owner is gone, so nobody is left to wait for them. A process-wide list
 /// does it instead, when the application object goes or the process exits: it waits for those that are
@@ -19,11 +20,17 @@ public:
     /// Runs `task` once, on the exiting thread, after the last worker has ended. Any thread.
     static void atExit(std::function<void()> task);
 
-    /// Says that the worker has been asked to stop. Any thread.
-    void windDown() { m_state = State::WindingDown; }
+    /// Takes in one more worker. Any thread, while a worker that lives here is at work.
+    WorkerThread& admit();
+
+    /// Says that one of the workers has been asked to stop; the thread winds down with the last. Once for
+    /// each worker, from any thread.
+    void windDown();
+
+    /// Every worker winds down, or the process is ending. Any thread.
     bool isEnding() const { return m_state != State::Working; }
 
-    /// Leaves the event loop and then deletes `worker`. This thread only.
+    /// Deletes `worker`, and leaves the event loop with the last one. This thread only.
     void endAndDelete(QObject* worker);
 
 private:
@@ -37,5 +44,7 @@ private:
     void run() override;
 
     std::atomic<State> m_state = State::Working;
-    std::unique_ptr<QObject> m_retiredWorker;
+    std::atomic<int> m_residents = 1;         ///< Workers that live here.
+    std::atomic<int> m_working = 1;           ///< Of those, the ones that have not been asked to stop.
+    std::unique_ptr<QObject> m_retiredWorker; ///< The last one, deleted once the event loop has ended.
 };

@@ -18,8 +18,8 @@ std::atomic<int> alive = 0;
 
 class Stage : public Worker {
 public:
-    explicit Stage(WorkerPtr<Stage> next = nullptr)
-        : Worker("Stage")
+    explicit Stage(WorkerPtr<Stage> next = nullptr, Worker* neighbour = nullptr)
+        : Worker("Stage", neighbour)
         , m_next(std::move(next))
     {
         ++alive;
@@ -78,6 +78,28 @@ TEST(Worker, LeavesNothingBehindWhenItGoesWhileAnotherSignalsToIt)
         for (int signal = 0; signal < 10000 && heldBySlots.use_count() > 1; ++signal)
             emit sender->failed();
         ASSERT_TRUE(waitUntil([&] { return heldBySlots.use_count() == 1; })) << round;
+    }
+}
+
+TEST(Worker, SharesItsThreadWithANeighbourAndEitherMayStopFirst)
+{
+    for (const bool neighbourFirst : {false, true}) {
+        const int threads = threadCount();
+        auto first = makeWorker<Stage>();
+        auto neighbour = makeWorker<Stage>(nullptr, first.get());
+        EXPECT_EQ(neighbour->thread(), first->thread());
+
+        auto [goes, stays] = neighbourFirst ? std::tie(neighbour, first) : std::tie(first, neighbour);
+        goes.reset();
+        ASSERT_TRUE(waitUntil([] { return alive == 1; })) << neighbourFirst;
+        std::promise<bool> stopping;
+        stays->post([&stopping, self = stays.get()] { stopping.set_value(self->isStopping()); });
+        auto stillAtWork = stopping.get_future();
+        ASSERT_EQ(stillAtWork.wait_for(10s), std::future_status::ready) << neighbourFirst;
+        EXPECT_FALSE(stillAtWork.get()) << neighbourFirst;
+
+        stays.reset();
+        EXPECT_TRUE(waitUntil([&] { return alive == 0 && threadCount() <= threads; })) << neighbourFirst;
     }
 }
 
