@@ -1,6 +1,7 @@
 #include "video/codec/PreviewingDecoder.h"
 
-PreviewingDecoder::PreviewingDecoder()
+PreviewingDecoder::PreviewingDecoder(Worker* neighbour)
+    : VideoDecoder(nullptr, neighbour)
 {
     connect(this, &VideoDecoder::decoded, this, &PreviewingDecoder::preview, Qt::DirectConnection);
 }

@@ -5,15 +5,16 @@
 
 #include <QImage>
 
-/// A decoder that also turns its pictures into RGB32 images, on its own thread, where the picture just
-/// decoded is still in the processor's cache: handing a 720p picture to another thread costs about a third of
-/// what converting it does. Like a previewer it converts only the newest picture: none while packets wait
-/// at its bounded input.
+/// A decoder that also turns its pictures into RGB32 images, on the thread that decodes, where the picture
+/// just decoded is still in the processor's cache: handing a 720p picture to another thread costs about a
+/// third of what converting it does. Like a previewer it converts only the newest picture: none while packets
+/// wait at its bounded input.
 class PreviewingDecoder : public VideoDecoder {
     Q_OBJECT
 
 public:
-    PreviewingDecoder();
+    /// With a `neighbour`, on its thread (see `Worker`).
+    explicit PreviewingDecoder(Worker* neighbour = nullptr);
 
 signals:
     /// The pixels are the receiver's to keep: no later picture is written into them.

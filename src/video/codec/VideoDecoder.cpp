@@ -43,8 +43,8 @@ void limitMemory(AVCodecContext& context)
 
 } // namespace
 
-VideoDecoder::VideoDecoder(const AVCodecParameters* parameters)
-    : Worker("VideoDecoder")
+VideoDecoder::VideoDecoder(const AVCodecParameters* parameters, Worker* neighbour)
+    : Worker("VideoDecoder", neighbour)
     , m_context(openDecoder(parameters))
     , m_frame(av_frame_alloc())
     , m_hasInput(parameters != nullptr)

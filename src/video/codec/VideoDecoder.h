@@ -17,7 +17,8 @@ class VideoDecoder : public Worker {
 
 public:
     /// Without parameters, the first few packets wait for the first `changeInput`, and others are dropped.
-    explicit VideoDecoder(const AVCodecParameters* parameters = nullptr);
+    /// With a `neighbour`, on its thread (see `Worker`).
+    explicit VideoDecoder(const AVCodecParameters* parameters = nullptr, Worker* neighbour = nullptr);
     ~VideoDecoder() override;
 
     using PacketSink = std::function<void(const VideoPacket& vp)>;

@@ -6,7 +6,14 @@
 #include <QDebug>
 
 LiveMonitor::LiveMonitor(WorkerPtr<LiveMonitorReader> monitorReader)
-    : VideoSource(std::move(monitorReader), makeWorker<PreviewingDecoder>())
+    : LiveMonitor(std::move(monitorReader), monitorReader->cache())
+{
+}
+
+// The decoder shares its cache's thread: it is handed a frame as soon as the cache has rebuilt it, and a
+// thread of its own would cost a wake-up for each.
+LiveMonitor::LiveMonitor(WorkerPtr<LiveMonitorReader>&& monitorReader, LiveMonitorCache* cache)
+    : VideoSource(std::move(monitorReader), makeWorker<PreviewingDecoder>(cache))
 {
     connectPipeline();
 }
@@ -28,8 +35,8 @@ std::string LiveMonitor::getReceivingStatisticsData() const
 
 void LiveMonitor::connectPipeline()
 {
-    // Straight from the cache: passing through the reader's thread would cost a wake-up a frame.
-    // A decoder that falls behind a fast stream drops packets instead of hoarding them.
+    // Straight from the cache, not through the reader's thread. A decoder that falls behind a fast stream
+    // drops packets instead of hoarding them.
     const LiveMonitorCache* cache = reader<LiveMonitorReader>()->cache();
     connect(cache, &LiveMonitorCache::packetGot, cache, decoder()->boundedInput(), Qt::DirectConnection);
 

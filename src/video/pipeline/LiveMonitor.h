@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class LiveMonitorCache;
 class LiveMonitorReader;
 
 /// The pipeline that shows one remote stream: receive cache and reader, and a decoder that previews.
@@ -44,6 +45,8 @@ protected:
     explicit LiveMonitor(WorkerPtr<LiveMonitorReader> monitorReader);
 
 private:
+    LiveMonitor(WorkerPtr<LiveMonitorReader>&& monitorReader, LiveMonitorCache* cache);
+
     PreviewingDecoder* previewingDecoder() const { return static_cast<PreviewingDecoder*>(decoder()); }
     void connectPipeline();
 

@@ -22,6 +22,7 @@ public:
 
     /// Emits the frames. It may let the first through before `ready`.
     const LiveMonitorCache* cache() const { return m_cache.get(); }
+    LiveMonitorCache* cache() { return m_cache.get(); }
 
 public slots:
     /// Any thread. From now on, a slice opens the input.
