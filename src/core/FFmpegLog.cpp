@@ -98,7 +98,7 @@ void write(void* context, int level, const QString& line)
         return;
     }
     if (const auto count = throttles().count(itemName(context)))
-        qWarning().noquote() << (line + ' ' + LogThrottle::times(*count)).trimmed();
+        qWarning().noquote() << line << LogThrottle::times(*count);
 }
 
 } // namespace FFmpegLog

@@ -17,7 +17,7 @@ inline bool isValidFeed(const char* function, const char* data, uint len, LogThr
     if (const auto count = lines.count()) {
         const QString line = readable ? QString("[%1] data is null").arg(function)
                                       : QString("[%1] invalid length of data: %2").arg(function).arg(len);
-        qWarning().noquote() << (line + ' ' + LogThrottle::times(*count)).trimmed();
+        qWarning().noquote() << line << LogThrottle::times(*count);
     }
     return false;
 }

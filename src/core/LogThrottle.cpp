@@ -19,7 +19,12 @@ std::optional<uint64_t> LogThrottle::count(int64_t nowMs)
     return m_pending.exchange(0, std::memory_order_relaxed);
 }
 
-QString LogThrottle::times(uint64_t count)
+QDebug operator<<(QDebug debug, LogThrottle::Times times)
 {
-    return count == 1 ? QString() : QStringLiteral("(%1 times)").arg(count);
+    // What came before ends in the blank that QDebug puts after each value, and it drops the line's last.
+    if (times.count != 1) {
+        const QDebugStateSaver saver(debug);
+        debug.nospace() << '(' << times.count << " times)";
+    }
+    return debug;
 }

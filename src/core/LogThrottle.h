@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QDebug>
 
 #include <atomic>
 #include <cstdint>
@@ -22,8 +22,12 @@ public:
     /// The same, with the time in milliseconds given rather than read from the clock.
     std::optional<uint64_t> count(int64_t nowMs);
 
-    /// "" for a single occurrence, else "(N times)": the tail of a throttled line.
-    static QString times(uint64_t count);
+    /// The tail of a throttled line, streamed last into a QDebug: nothing for a single occurrence, else
+    /// "(N times)". The line ends without a blank either way.
+    struct Times {
+        uint64_t count;
+    };
+    static Times times(uint64_t count) { return {count}; }
 
 private:
     /// Occurrences since the last line, this one included.
@@ -31,3 +35,5 @@ private:
     /// When the last line was logged, in milliseconds of the performance counter; none yet while negative.
     std::atomic<int64_t> m_lastLineMs = -1;
 };
+
+QDebug operator<<(QDebug debug, LogThrottle::Times times);

@@ -1,5 +1,7 @@
 #include "core/LogThrottle.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -39,8 +41,10 @@ TEST(LogThrottle, CountsOneLineWhenThreadsFindItDueTogether)
     EXPECT_EQ(throttle.count(6'000).value_or(0) + logged, 80'001U);
 }
 
-TEST(LogThrottle, NamesTheCountOnlyWhenThereIsMoreThanOne)
+TEST(LogThrottle, EndsALineWithTheCountOnlyWhenThereIsMoreThanOneAndNeverWithABlank)
 {
-    EXPECT_EQ(LogThrottle::times(1), QString());
-    EXPECT_EQ(LogThrottle::times(37), QStringLiteral("(37 times)"));
+    const LogCapture log;
+    for (const uint64_t count : {1, 37})
+        qWarning().noquote() << "seq =" << 7 << LogThrottle::times(count);
+    EXPECT_EQ(log.lines(), QStringList({"seq = 7", "seq = 7 (37 times)"}));
 }

@@ -98,10 +98,11 @@ void FrameCache::insertSlice(uint32_t msgid, const VideoSlice& slice)
 {
     if (slice.seq() <= m_lastPopoutSeq) {
         if (const auto count = m_tooLateLines.count())
-            qWarning("[LiveMonitorCache] Discard a disorder slice which has no chance to display: "
-                     "seq = %u ts_id = %d ts_count = %d last_popup = %u cache_size = %zu %s",
-                     slice.seq(), slice.tsId(), slice.tsCount(), m_lastPopoutSeq, m_frames.size(),
-                     qPrintable(LogThrottle::times(*count)));
+            qWarning().noquote()
+                << "[LiveMonitorCache] Discard a disorder slice which has no chance to display:"
+                << "seq =" << slice.seq() << "ts_id =" << slice.tsId() << "ts_count =" << slice.tsCount()
+                << "last_popup =" << m_lastPopoutSeq << "cache_size =" << m_frames.size()
+                << LogThrottle::times(*count);
         ++m_statistics.slice.tooLate;
         return;
     }

@@ -94,8 +94,8 @@ void LiveMonitorCache::resize_video_cache(int newFps, LogThrottle* lines)
     m_frames.resize(depth, newFps);
     if (const auto count = lines ? lines->count() : std::optional<uint64_t>(1)) {
         qDebug("[LiveMonitorCache] Video will take a %d million seconds delay.", delayMs);
-        qDebug("[LiveMonitorCache] Resize video cache to %d frames delay: %d , fps: %d %s", depth, delayMs,
-               newFps, qPrintable(LogThrottle::times(*count)));
+        qDebug().noquote() << "[LiveMonitorCache] Resize video cache to" << depth
+                           << "frames delay:" << delayMs << ", fps:" << newFps << LogThrottle::times(*count);
     }
 }
 
@@ -103,16 +103,16 @@ void LiveMonitorCache::restartPlanBTimer(int fps)
 {
     const int intervalMs = planBIntervalMs(fps);
     if (const auto count = m_planBLines.count())
-        qDebug("[LiveMonitorCache] restart the PlanB timer with %d %s", intervalMs,
-               qPrintable(LogThrottle::times(*count)));
+        qDebug().noquote() << "[LiveMonitorCache] restart the PlanB timer with" << intervalMs
+                           << LogThrottle::times(*count);
     m_planBTimer.start(intervalMs);
 }
 
 void LiveMonitorCache::restartDisconnectTimer()
 {
     if (const auto count = m_disconnectLines.count())
-        qDebug("[LiveMonitorCache] restart the disconnect timer with %d %s", kDisconnectAfterMs,
-               qPrintable(LogThrottle::times(*count)));
+        qDebug().noquote() << "[LiveMonitorCache] restart the disconnect timer with" << kDisconnectAfterMs
+                           << LogThrottle::times(*count);
     m_disconnectTimer.start(kDisconnectAfterMs);
 }
 

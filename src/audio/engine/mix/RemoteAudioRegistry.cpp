@@ -73,10 +73,8 @@ void ZavAudioMixer::feed_webcam_audio(uint64_t cid, uint64_t uid, uint32_t trans
     if (!isValidPacket("ZavAudioMixer::feed_webcam_audio", data, len) ||
         deliver({AUDIO_REMOTE_WEBCAM, cid, uid}, transportSeq, data, len))
         return;
-    if (const auto count = strangerLines.count()) {
-        const QString line = QStringLiteral("not found, UID %1 %2").arg(uid).arg(LogThrottle::times(*count));
-        qInfo().noquote() << line.trimmed();
-    }
+    if (const auto count = strangerLines.count())
+        qInfo().noquote() << "not found, UID" << uid << LogThrottle::times(*count);
 }
 
 void ZavAudioMixer::feed_screen_audio(uint64_t cid, uint64_t uid, uint32_t transportSeq, const char* data,

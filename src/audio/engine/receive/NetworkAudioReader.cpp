@@ -34,23 +34,18 @@ bool NetworkAudioReader::init_opus_audio_decode()
 void NetworkAudioReader::put_audio_packet(uint32_t transportSeq, std::span<const uint8_t> bytes)
 {
     if (bytes.size() >= kOversizedPacketBytes) {
-        if (const auto count = m_oversizedPackets.count()) {
-            const QString line =
-                "The remote audio data length is overflow, throw it " + LogThrottle::times(*count);
-            qWarning().noquote() << line.trimmed();
-        }
+        if (const auto count = m_oversizedPackets.count())
+            qWarning().noquote() << "The remote audio data length is overflow, throw it"
+                                 << LogThrottle::times(*count);
         return;
     }
     if (const auto packet = RemoteAudioPacket::parse(transportSeq, bytes)) {
         const std::lock_guard lock(m_queueMutex);
         const auto lastPlayed = m_queue.put(*packet);
         m_idBudget = std::min(m_idBudget + kIdsPerPacket, JitterQueue::kMaxMissingNumbers);
-        if (const auto count = lastPlayed ? m_restarts.count() : std::nullopt) {
-            const QString line = QStringLiteral("!!!!!!!!!!!!! this case should not be seen, %1 %2")
-                                     .arg(*lastPlayed)
-                                     .arg(LogThrottle::times(*count));
-            qInfo().noquote() << line.trimmed();
-        }
+        if (const auto count = lastPlayed ? m_restarts.count() : std::nullopt)
+            qInfo().noquote() << "!!!!!!!!!!!!! this case should not be seen," << *lastPlayed
+                              << LogThrottle::times(*count);
     }
 }
 
