@@ -64,20 +64,38 @@ private:
     int m_shown = 0;
 };
 
-double baselineReceiver(const Clip& clip)
-{
-    BareDecoder decoder(AV_CODEC_ID_H264);
-    BarePreviewer previewer;
-    const ff::Packet packet(av_packet_alloc());
-    size_t frame = 0;
-    return cpuPerStep(kFps, [&] {
-        const QByteArray& accessUnit = clip[frame++ % clip.size()];
-        av_new_packet(packet.get(), accessUnit.size());
-        std::ranges::copy(accessUnit, packet->data);
-        previewer.convert(decoder.decode(*packet));
-        av_packet_unref(packet.get());
-    });
-}
+/// The bare libraries in the host's place: they decode and convert each frame as it arrives, woken by the
+/// host's event loop at the moments when the audience feeds its monitors. So both pay alike for the host's
+/// own wake-up, which costs twice a bare thread's, and the row shows what the engine adds.
+class BareReceiver : public QObject {
+public:
+    explicit BareReceiver(const Clip& clip)
+        : m_clip(clip)
+    {
+        startTimer(1000 / kFps, Qt::PreciseTimer);
+    }
+
+    double cpuPerFrame() const
+    {
+        return cpuPerUnit(idleFor, [this] { return m_frames; });
+    }
+
+private:
+    void timerEvent(QTimerEvent*) override
+    {
+        const QByteArray& accessUnit = m_clip[m_frames++ % m_clip.size()];
+        av_new_packet(m_packet.get(), accessUnit.size());
+        std::ranges::copy(accessUnit, m_packet->data);
+        m_previewer.convert(m_decoder.decode(*m_packet));
+        av_packet_unref(m_packet.get());
+    }
+
+    const Clip& m_clip;
+    BareDecoder m_decoder{AV_CODEC_ID_H264};
+    BarePreviewer m_previewer;
+    const ff::Packet m_packet{av_packet_alloc()};
+    size_t m_frames = 0;
+};
 
 void benchManyMonitors()
 {
@@ -140,7 +158,7 @@ void benchReceiving()
     const Clip clip = encodeClip({1280, 720});
     compare(
         "receive 720p at 15 fps", "frame", [&clip] { return Audience(clip, 1).cpuPerFrame(); },
-        [&clip] { return baselineReceiver(clip); }, 1.10);
+        [&clip] { return BareReceiver(clip).cpuPerFrame(); }, 1.10);
     benchManyMonitors();
 }
 
