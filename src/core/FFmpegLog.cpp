@@ -57,8 +57,7 @@ void logThroughQt(void* context, int level, const char* format, va_list argument
 {
     if (level > av_log_get_level())
         return;
-    const QString line = QString::asprintf("[FFmpeg:%s] ", FFmpegLog::itemName(context));
-    FFmpegLog::write(context, level, line + FFmpegLog::message(format, arguments));
+    FFmpegLog::write(context, level, FFmpegLog::line(context, FFmpegLog::message(format, arguments)));
 }
 
 } // namespace
@@ -85,6 +84,11 @@ QString message(const char* format, va_list arguments)
     QString text = QString::fromUtf8(buffer.str).trimmed();
     av_bprint_finalize(&buffer, nullptr);
     return text;
+}
+
+QString line(void* context, const QString& message)
+{
+    return QString::asprintf("[FFmpeg:%s] ", itemName(context)) + message;
 }
 
 void write(void* context, int level, const QString& line)

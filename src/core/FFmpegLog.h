@@ -19,6 +19,9 @@ const char* itemName(void* context);
 /// The text of one call to FFmpeg's log, trimmed.
 QString message(const char* format, va_list arguments);
 
+/// `message` as a line of the log, which names what it came through.
+QString line(void* context, const QString& message);
+
 /// Logs `line`, which came through `context` at FFmpeg's `level`, unless it is one too many.
 void write(void* context, int level, const QString& line);
 

@@ -55,8 +55,7 @@ void ffmpeg_log_callback(void* context, int level, const char* format, va_list a
     if (level > AV_LOG_ERROR)
         return;
 
-    const QString message = PushSecrets::redact(FFmpegLog::message(format, arguments));
-    const QString line = QString::asprintf("[FFmpeg:%s] ", FFmpegLog::itemName(context)) + message;
+    const QString line = FFmpegLog::line(context, PushSecrets::redact(FFmpegLog::message(format, arguments)));
     capture().add(line);
     FFmpegLog::write(context, level, line);
 }
