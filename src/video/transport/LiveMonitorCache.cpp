@@ -73,16 +73,10 @@ void LiveMonitorCache::emitFrame(const VideoPacketAssembler& frame)
 
 void LiveMonitorCache::frameLeft(const VideoPacketAssembler& frame, bool cacheIsEmpty)
 {
-    // While frames come, they push each other out and a tick would take none: the tick comes only once no
-    // frame has left for a whole interval, so a stream that flows costs no wake-ups for it. A tick left over
-    // from a far faster stream would cut off every frame that takes a moment to arrive, so none would ever be
-    // let through to correct it.
-    if (m_planBTimer.isActive()) {
-        if (frame.hasFps() && m_planBTimer.interval() != planBIntervalMs(frame.fps()))
-            restartPlanBTimer(frame.fps());
-        else
-            m_planBTimer.start();
-    }
+    // A tick left over from a far faster stream would cut off every frame that takes a moment to arrive,
+    // so none would ever be let through to correct it.
+    if (m_planBTimer.isActive() && frame.hasFps() && m_planBTimer.interval() != planBIntervalMs(frame.fps()))
+        restartPlanBTimer(frame.fps());
 
     if (cacheIsEmpty)
         restartDisconnectTimer();
