@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <condition_variable>
+#include <thread>
 
 namespace {
 
@@ -67,6 +68,23 @@ TEST(LiveMonitorCache, ATickFromAWildFrameRateGivesWayToFramesThatItCutsOff)
     runEventsFor(1100ms); // A line about the tick stands for all within a second, and is logged after it.
     feed(sliceFrame(8, 6, keyUnit(3000)).first());
     EXPECT_TRUE(waitUntil([&] { return log.contains("PlanB timer with 333"); }));
+}
+
+TEST(LiveMonitorCache, ATickTrimsACacheToItsNewDepthWhileFramesFlow)
+{
+    const auto cache = makeWorker<LiveScreenMonitorCache>(1, 2);
+    const Emitted<VideoPacket> packets(cache.get(), &LiveMonitorCache::packetGot);
+    startStream(15); // Five frames held, and the first one let through sets the depth to three.
+    ASSERT_TRUE(waitUntil([&] { return packets.count() == 1; }));
+
+    // Each frame that comes pushes out one: only the tick, every 133 ms, takes the two held too many.
+    int fed = 6;
+    for (uint32_t seq = 8; seq < 80; ++seq, ++fed) {
+        feed(sliceFrame(seq, 15, keyUnit()).first());
+        std::this_thread::sleep_for(20ms);
+    }
+    runOn(*cache, [] {});
+    EXPECT_LE(fed - packets.count(), 3);
 }
 
 TEST(LiveMonitorReader, AnnouncesH264AtTheFirstSliceWhateverItHolds)
