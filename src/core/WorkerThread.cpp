@@ -74,7 +74,8 @@ void WorkerThread::windDown()
 void WorkerThread::endAndDelete(QObject* worker)
 {
     if (--m_residents > 0) {
-        worker->deleteLater(); // After the event that stops it, and before any other of its own.
+        // Once the event that stops it is over. What is queued for it meanwhile finds it stopping.
+        worker->deleteLater();
         return;
     }
     m_retiredWorker.reset(worker);
