@@ -48,6 +48,9 @@ public:
     /// As of the last `resize`; -1 when there was none since the last reset.
     int fps() const { return m_fps; }
 
+    /// Holds more frames than it holds back.
+    bool isFull() const { return m_frames.size() > m_depth; }
+
     const ReceiveStatistics& statistics() const { return m_statistics; }
 
 private:
@@ -61,7 +64,6 @@ private:
     std::optional<VideoPacketAssembler> popOldest();
     bool checkFrame(const VideoPacketAssembler& frame);
     void clearCache();
-    bool isFull() const { return m_frames.size() > m_depth; }
 
     Listener& m_listener;
     std::map<uint32_t, VideoPacketAssembler> m_frames; ///< By number, and all above `m_lastPopoutSeq`.

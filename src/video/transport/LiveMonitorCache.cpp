@@ -73,10 +73,17 @@ void LiveMonitorCache::emitFrame(const VideoPacketAssembler& frame)
 
 void LiveMonitorCache::frameLeft(const VideoPacketAssembler& frame, bool cacheIsEmpty)
 {
-    // A tick left over from a far faster stream would cut off every frame that takes a moment to arrive,
-    // so none would ever be let through to correct it.
-    if (m_planBTimer.isActive() && frame.hasFps() && m_planBTimer.interval() != planBIntervalMs(frame.fps()))
-        restartPlanBTimer(frame.fps());
+    // While frames flow, each pushes out the oldest and a tick would take none, so the tick comes only once
+    // no frame has left for a whole interval: a flowing stream costs no wake-ups for it. A cache that holds
+    // more than its depth, which was lowered, keeps its steady tick, which takes those beyond it. A tick left
+    // over from a far faster stream would cut off every frame that takes a moment to arrive, so none would
+    // ever be let through to correct it.
+    if (m_planBTimer.isActive()) {
+        if (frame.hasFps() && m_planBTimer.interval() != planBIntervalMs(frame.fps()))
+            restartPlanBTimer(frame.fps());
+        else if (!m_frames.isFull())
+            m_planBTimer.start();
+    }
 
     if (cacheIsEmpty)
         restartDisconnectTimer();

@@ -1,6 +1,7 @@
 #include "video/transport/LiveMonitorCache.h"
 
 #include "ZavMediaProtocol.h"
+#include "core/Clock.h"
 #include "support/LogCapture.h"
 #include "support/Slices.h"
 #include "support/Stage.h"
@@ -85,6 +86,43 @@ TEST(LiveMonitorCache, ATickTrimsACacheToItsNewDepthWhileFramesFlow)
     }
     runOn(*cache, [] {});
     EXPECT_LE(fed - packets.count(), 3);
+}
+
+TEST(LiveMonitorCache, TicksOnlyOnceFramesStopComingThenReleasesOneATick)
+{
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; }); // Six frames at 15 fps, a tick of 133 ms.
+    const LogCapture log;
+    const auto cache = makeWorker<LiveWebcamMonitorCache>(1, 2);
+    std::mutex mutex;
+    std::vector<int64_t> releasedAtMs;
+    QObject::connect(cache.get(), &LiveMonitorCache::packetGot, [&](const VideoPacket&) {
+        const std::lock_guard lock(mutex);
+        releasedAtMs.push_back(Clock::nowMs());
+    });
+    startStream(15);
+    ASSERT_TRUE(waitUntil([&] { return log.contains("PlanB timer with 133"); }));
+
+    // Frames come far more often than the tick, which would never release one of them.
+    for (uint32_t seq = 8; seq < 40; ++seq) {
+        feed(sliceFrame(seq, 15, keyUnit()).first());
+        std::this_thread::sleep_for(10ms);
+    }
+    const int64_t lastFedMs = Clock::nowMs();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return releasedAtMs.size() == 38;
+    }));
+
+    // The first tick after the last frame left skips, as it follows a full cache; each after it releases one.
+    std::vector<int64_t> drainedAfterMs;
+    for (const int64_t atMs : releasedAtMs) {
+        if (atMs - lastFedMs > 100)
+            drainedAfterMs.push_back(atMs - lastFedMs);
+    }
+    ASSERT_EQ(drainedAfterMs.size(), 6U);
+    EXPECT_GE(drainedAfterMs.front(), 240);
+    for (size_t i = 1; i < drainedAfterMs.size(); ++i)
+        EXPECT_GE(drainedAfterMs[i] - drainedAfterMs[i - 1], 110) << i;
 }
 
 TEST(LiveMonitorReader, AnnouncesH264AtTheFirstSliceWhateverItHolds)
