@@ -20,6 +20,13 @@ const AVClass* classOf(void* context)
     return context ? *static_cast<const AVClass**>(context) : nullptr;
 }
 
+/// FFmpeg's name for what logs through `context`, or "?".
+const char* itemName(void* context)
+{
+    const AVClass* const avClass = classOf(context);
+    return avClass && avClass->item_name ? avClass->item_name(context) : "?";
+}
+
 /// Whether a participant chooses what the component sees: the demuxer and decoder of received video, and the
 /// conversion of what comes out of them.
 bool readsWhatPeersSend(void* context)
@@ -67,12 +74,6 @@ namespace FFmpegLog {
 void install()
 {
     av_log_set_callback(logThroughQt);
-}
-
-const char* itemName(void* context)
-{
-    const AVClass* const avClass = classOf(context);
-    return avClass && avClass->item_name ? avClass->item_name(context) : "?";
 }
 
 /// Not Qt's printf, which reads past the precision of a "%.4s": FFmpeg prints unterminated tags that way.

@@ -13,9 +13,6 @@ namespace FFmpegLog {
 /// Has FFmpeg log through Qt, down to the level that FFmpeg is set to. Safe to call again.
 void install();
 
-/// FFmpeg's name for what logs through `context`, or "?".
-const char* itemName(void* context);
-
 /// The text of one call to FFmpeg's log, trimmed.
 QString message(const char* format, va_list arguments);
 

@@ -93,12 +93,20 @@ TEST(LiveMonitorCache, TicksOnlyOnceFramesStopComingThenReleasesOneATick)
     ZavMediaProtocol::setGetDelayCallback([] { return 400; }); // Six frames at 15 fps, a tick of 133 ms.
     const LogCapture log;
     const auto cache = makeWorker<LiveWebcamMonitorCache>(1, 2);
-    std::mutex mutex;
-    std::vector<int64_t> releasedAtMs;
-    QObject::connect(cache.get(), &LiveMonitorCache::packetGot, [&](const VideoPacket&) {
-        const std::lock_guard lock(mutex);
-        releasedAtMs.push_back(Clock::nowMs());
+    // Shared with the connection, which the cache's thread may still use after the test has returned.
+    struct Releases {
+        std::mutex mutex;
+        std::vector<int64_t> atMs;
+    };
+    const auto releases = std::make_shared<Releases>();
+    QObject::connect(cache.get(), &LiveMonitorCache::packetGot, [releases](const VideoPacket&) {
+        const std::lock_guard lock(releases->mutex);
+        releases->atMs.push_back(Clock::nowMs());
     });
+    const auto releasedAtMs = [&releases] {
+        const std::lock_guard lock(releases->mutex);
+        return releases->atMs;
+    };
     startStream(15);
     ASSERT_TRUE(waitUntil([&] { return log.contains("PlanB timer with 133"); }));
 
@@ -108,14 +116,11 @@ TEST(LiveMonitorCache, TicksOnlyOnceFramesStopComingThenReleasesOneATick)
         std::this_thread::sleep_for(10ms);
     }
     const int64_t lastFedMs = Clock::nowMs();
-    ASSERT_TRUE(waitUntil([&] {
-        const std::lock_guard lock(mutex);
-        return releasedAtMs.size() == 38;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return releasedAtMs().size() == 38; }));
 
     // The first tick after the last frame left skips, as it follows a full cache; each after it releases one.
     std::vector<int64_t> drainedAfterMs;
-    for (const int64_t atMs : releasedAtMs) {
+    for (const int64_t atMs : releasedAtMs()) {
         if (atMs - lastFedMs > 100)
             drainedAfterMs.push_back(atMs - lastFedMs);
     }
