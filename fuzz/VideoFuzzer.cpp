@@ -127,7 +127,7 @@ private:
 
     void emitFrame(const VideoPacketAssembler& frame) override
     {
-        m_pending.emplace_back(frame.payload());
+        m_pending.push_back(frame.packet());
         m_cache.resize(std::max(1, kDelayMs * frame.fps() / 1000), frame.fps());
     }
 

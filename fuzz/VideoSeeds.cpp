@@ -3,6 +3,7 @@
 #include "video/VideoPacket.h"
 #include "video/transport/VideoSlice.h"
 
+#include <QByteArray>
 #include <QtEndian>
 
 #include <algorithm>
@@ -78,6 +79,14 @@ Bytes asHostileSlices(uint16_t claimedSlices, int count)
     return input;
 }
 
+/// A key frame of 64 x 32 with parameter sets of its own and two pictures cut off after their headers. After
+/// it, the decoder held back every picture of the good stream, which is as large.
+Bytes stallingKeyFrameSeed()
+{
+    const QByteArray bytes = QByteArray::fromBase64("AQUDDwAAAWdkAAqsepEAAAFo68MAAAFliIQAAAFliIQ=");
+    return Bytes(bytes.begin(), bytes.end());
+}
+
 } // namespace
 
 std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264Parameters)
@@ -130,5 +139,6 @@ std::vector<Bytes> videoSeeds()
         asFrames(encodeClip({16, 16}, AV_PIX_FMT_GRAY8)),
         asHostileSlices(6978, 200), // The most that passes the cap of a frame's size.
         asHostileSlices(4, 400),
+        stallingKeyFrameSeed(),
     };
 }

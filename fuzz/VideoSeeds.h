@@ -22,5 +22,6 @@ std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264
 /// Small slices, so that short inputs hold frames of several.
 std::vector<Bytes> sliceFrame(uint32_t seq, std::span<const uint8_t> frameBuffer);
 
-/// Sound streams of many kinds, whole and with slices lost, late and repeated.
+/// Sound streams of many kinds, whole and with slices lost, late and repeated, and inputs that once kept the
+/// good stream from being shown.
 std::vector<Bytes> videoSeeds();

@@ -249,6 +249,15 @@ TEST(Monitor, ShowsAGoodStreamAfterGarbage)
     }
 }
 
+TEST(Monitor, ShowsAStreamAfterAKeyFrameMadeToStallItsDecoder)
+{
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    const Clip clip(kStallingKeyFrameSize, 10);
+    WebcamViewer viewer;
+    WebcamViewer::feedFrame(2, 15, stallingKeyFrame());
+    EXPECT_TRUE(getsShown(viewer, clip, 3));
+}
+
 TEST(Monitor, CanBeDestroyedAtAnyMomentWhileSlicesPourIn)
 {
     const Clip clip({64, 48}, 10);

@@ -12,7 +12,7 @@ Clip::Clip(QSize size, int frames, const QString& pixelFormat)
     const QTemporaryDir directory;
     const QString path = directory.filePath("clip.h264");
     const QString encode =
-        "-v error -f lavfi -i testsrc2=320x240:rate=2 -s %1x%2 -frames:v %3 -pix_fmt %4 "
+        "-v error -f lavfi -i testsrc2=320x240:rate=2 -vf scale=%1:%2,setsar=0 -frames:v %3 -pix_fmt %4 "
         "-preset veryfast -tune zerolatency -threads 1 -qp 20 -g %5 -sc_threshold 0 -aud 1";
     const QString options =
         encode.arg(size.width()).arg(size.height()).arg(frames).arg(pixelFormat).arg(kKeyFrameInterval);
@@ -27,6 +27,11 @@ Clip::Clip(QSize size, int frames, const QString& pixelFormat)
         accessUnits.append(stream.mid(start, end < 0 ? -1 : end - start));
     }
     pictures = decodePictures(path);
+}
+
+QByteArray stallingKeyFrame()
+{
+    return QByteArray::fromHex("000001 6764000aac7a91 000001 68ebc3 000001 658884 000001 658884");
 }
 
 int Clip::indexOf(const QImage& image) const

@@ -23,6 +23,12 @@ constexpr size_t kMostWaitingBytes = 16 << 20;
 /// What a waiting packet costs beyond its payload, so that a flood of tiny ones is bounded as well.
 constexpr size_t kPacketOverheadBytes = 4096;
 
+/// FFmpeg's decoders hold back at most 16 pictures to put them in order, and a picture may come as two fields
+/// in packets of their own. A decoder that has taken more packets than that since its last picture waits for
+/// one that will never come: a broken frame can leave H.264's waiting for a picture later than any that the
+/// stream's own key frames lead to, and they do not end the wait.
+constexpr int kMostPacketsWithoutPicture = 2 * 16 + 1;
+
 int getBufferWithinBudget(AVCodecContext* context, AVFrame* frame, int flags)
 {
     const int64_t pictureBytes =
@@ -47,8 +53,9 @@ VideoDecoder::VideoDecoder(const AVCodecParameters* parameters, Worker* neighbou
     : Worker("VideoDecoder", neighbour)
     , m_context(openDecoder(parameters))
     , m_frame(av_frame_alloc())
-    , m_hasInput(parameters != nullptr)
 {
+    if (parameters)
+        m_input.emplace(parameters);
     Q_CHECK_PTR(m_frame.get());
     m_inbox = Inbox<VideoPacket>::make(
         "VideoDecoder", *this, kMostWaitingBytes,
@@ -79,7 +86,7 @@ void VideoDecoder::receive(const VideoPacket& vp, bool afterLoss)
 
 void VideoDecoder::process(const VideoPacket& vp)
 {
-    if (!m_hasInput) {
+    if (!m_input) {
         if (m_early.size() < kMostEarlyPackets)
             m_early.push_back(vp);
         return;
@@ -89,8 +96,9 @@ void VideoDecoder::process(const VideoPacket& vp)
 
 void VideoDecoder::changeInput(const VideoDecodeCodecContext& vcc)
 {
+    m_input.emplace(vcc);
     m_context = openDecoder(vcc.codecpar());
-    m_hasInput = true;
+    m_packetsWithoutPicture = 0;
     for (const VideoPacket& vp : std::exchange(m_early, {}))
         decodeAndEmit(vp);
 }
@@ -142,6 +150,21 @@ ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters)
 bool VideoDecoder::decode(const AVPacket& packet)
 {
     // FFmpeg takes an empty packet for the end of the stream, and would decode nothing after it.
-    return packet.size > 0 && avcodec_send_packet(m_context.get(), &packet) >= 0 &&
-           avcodec_receive_frame(m_context.get(), m_frame.get()) >= 0;
+    if (packet.size == 0)
+        return false;
+
+    if ((packet.flags & AV_PKT_FLAG_KEY) && m_packetsWithoutPicture > kMostPacketsWithoutPicture) {
+        if (const auto count = m_restartLines.count())
+            qWarning().noquote() << "[VideoDecoder] No picture came of" << m_packetsWithoutPicture
+                                 << "packets: starting again at a key frame" << LogThrottle::times(*count);
+        m_context = openDecoder(m_input->codecpar());
+        m_packetsWithoutPicture = 0;
+        if (!m_context)
+            return false;
+    }
+
+    const bool decoded = avcodec_send_packet(m_context.get(), &packet) >= 0 &&
+                         avcodec_receive_frame(m_context.get(), m_frame.get()) >= 0;
+    m_packetsWithoutPicture = decoded ? 0 : m_packetsWithoutPicture + 1;
+    return decoded;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Inbox.h"
+#include "core/LogThrottle.h"
 #include "core/Worker.h"
 #include "video/VideoCodecContext.h"
 #include "video/VideoFrame.h"
@@ -8,10 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /// Decodes every packet, in order, as a stream whose pictures build on each other needs it.
-/// Its slots run on its own thread. It never raises `failed`: a packet that does not decode is dropped.
+/// Its slots run on its own thread. It never raises `failed`: a packet that does not decode is dropped, and a
+/// decoder that holds back its pictures longer than any stream may is opened again at the next key frame.
 class VideoDecoder : public Worker {
     Q_OBJECT
 
@@ -47,9 +50,11 @@ private:
     /// True when a picture came out, into `m_frame`.
     bool decode(const AVPacket& packet);
 
+    std::optional<VideoDecodeCodecContext> m_input; ///< None until the stream is known.
     ff::CodecContext m_context;
     const ff::Frame m_frame;
-    bool m_hasInput;
+    int m_packetsWithoutPicture = 0; ///< Taken by `m_context` since its last picture came out.
+    LogThrottle m_restartLines;
 
     /// What came before the input was known: a receive cache may hand on its first frames before the reader,
     /// on another thread, has announced the input, and the first is the key frame that the others need.

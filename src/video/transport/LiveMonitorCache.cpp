@@ -61,12 +61,8 @@ void LiveMonitorCache::subscribe(ZavMediaManager::SliceSignal signal)
 
 void LiveMonitorCache::emitFrame(const VideoPacketAssembler& frame)
 {
-    if (VideoPacket packet(frame.payload()); packet.packet()->data) { // Else memory is short.
-        // Where a decoder has to skip, it knows where to resume.
-        if (frame.isKeyFrame())
-            packet.packet()->flags |= AV_PKT_FLAG_KEY;
+    if (const VideoPacket packet = frame.packet(); packet.packet()->data) // Else memory is short.
         emit packetGot(packet);
-    }
     if (frame.fps() != m_frames.fps())
         emit inputChanged(frame.fps());
 }

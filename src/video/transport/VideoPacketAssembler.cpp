@@ -81,3 +81,11 @@ bool VideoPacketAssembler::isKeyFrame() const
 {
     return h264_is_key_frame(payload());
 }
+
+VideoPacket VideoPacketAssembler::packet() const
+{
+    VideoPacket vp(payload());
+    if (vp.packet()->data && isKeyFrame())
+        vp.packet()->flags |= AV_PKT_FLAG_KEY;
+    return vp;
+}

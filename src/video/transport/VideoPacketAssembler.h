@@ -1,5 +1,6 @@
 #pragma once
 
+#include "video/VideoPacket.h"
 #include "video/transport/VideoSlice.h"
 
 #include <cstdint>
@@ -58,6 +59,10 @@ public:
     int payloadSize() const { return static_cast<int>(m_buffer.size()) - 1; }
     std::span<const uint8_t> payload() const { return std::span(m_buffer).subspan(1); }
     bool isKeyFrame() const;
+
+    /// The access unit of a complete frame as a decoder takes it: flagged as a key frame where it is one, so
+    /// that a decoder that had to skip knows where to resume. Empty when memory is short.
+    VideoPacket packet() const;
 
 private:
     /// Where a slice's payload waits in `m_buffer` until the frame is complete.

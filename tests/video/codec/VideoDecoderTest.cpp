@@ -22,11 +22,17 @@ VideoDecodeCodecContext streamOf(AVCodecID codec, int side = 0)
     return VideoDecodeCodecContext(parameters.get());
 }
 
-VideoPacket packetOf(const QByteArray& bytes, int64_t pts = AV_NOPTS_VALUE)
+VideoPacket packetOf(const QByteArray& bytes, int64_t pts = AV_NOPTS_VALUE, int flags = 0)
 {
     VideoPacket vp(bytesOf(bytes));
     vp.packet()->pts = pts;
+    vp.packet()->flags = flags;
     return vp;
+}
+
+int keyFlagOf(int unit)
+{
+    return unit % Clip::kKeyFrameInterval == 0 ? AV_PKT_FLAG_KEY : 0;
 }
 
 } // namespace
@@ -88,6 +94,24 @@ TEST(VideoDecoder, RefusesH264ThatWouldTakeTooMuchMemory)
     }
 }
 
+TEST(VideoDecoder, StartsAgainAtAKeyFrameOnceItHasHeldBackMorePicturesThanAnyStreamMay)
+{
+    const Clip clip(kStallingKeyFrameSize, 6 * Clip::kKeyFrameInterval);
+    const auto decoder = makeWorker<VideoDecoder>(streamOf(AV_CODEC_ID_H264).codecpar());
+    const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
+    runOn(*decoder, [&] {
+        decoder->process(packetOf(stallingKeyFrame(), -1, AV_PKT_FLAG_KEY));
+        for (int unit = 0; unit < clip.accessUnits.size(); ++unit)
+            decoder->process(packetOf(clip.accessUnits[unit], unit, keyFlagOf(unit)));
+    });
+
+    // Whatever came before, the stream's last pictures come out, each as its packet goes in.
+    ASSERT_GE(pictures.count(), Clip::kKeyFrameInterval);
+    const std::vector<VideoFrame> decoded = pictures.all();
+    for (int back = 1; back <= Clip::kKeyFrameInterval; ++back)
+        EXPECT_EQ(decoded.end()[-back].frame()->pts, clip.accessUnits.size() - back);
+}
+
 TEST(CompressedSignalVideoDecoder, DecodesTheNewestPacketOfEachInput)
 {
     const auto decoder = makeWorker<CompressedSignalVideoDecoder>();
@@ -122,10 +146,7 @@ TEST(VideoDecoder, ABoundedInputLosesTheOldestAndResumesAtAKeyFrame)
     QMetaObject::invokeMethod(decoder.get(), [done = release.get_future().share()] { done.wait(); });
     for (int index = 0; index < kPackets; ++index) {
         const int unit = (index + 5) % clip.accessUnits.size();
-        VideoPacket vp = packetOf(clip.accessUnits[unit], index);
-        if (unit % Clip::kKeyFrameInterval == 0)
-            vp.packet()->flags |= AV_PKT_FLAG_KEY;
-        input(vp);
+        input(packetOf(clip.accessUnits[unit], index, keyFlagOf(unit)));
     }
     release.set_value();
 
