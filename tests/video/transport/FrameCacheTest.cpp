@@ -1,10 +1,9 @@
 #include "video/transport/FrameCache.h"
 
+#include "support/Process.h"
 #include "support/Slices.h"
 
 #include <gmock/gmock.h>
-
-#include <malloc.h>
 
 #include <climits>
 #include <deque>
@@ -189,12 +188,12 @@ TEST_F(FrameCacheTest, APeerCannotMakeItHoardMemoryOrAskForTheSlicesOfOthers)
     // Frames that do bring their bytes: 37.5 MB in all.
     cache.reset();
     cache.resize(500, 255);
-    const size_t before = mallinfo2().uordblks;
+    const double before = heapMebibytes();
     for (uint32_t seq = 2; seq < 22; ++seq) {
         for (uint16_t index = 0; index < 30; ++index)
             cache.push(0, bytesOf(makeSlice({seq, 128, index, 62500}, QByteArray(62500, 'x'))));
     }
-    EXPECT_LT(mallinfo2().uordblks - before, size_t{40} << 20);
+    EXPECT_LT(heapMebibytes() - before, 40.0);
     EXPECT_GT(counted.packet.total, 0);
 }
 

@@ -1,10 +1,9 @@
+#include "support/Process.h"
 #include "support/Slices.h"
 #include "video/transport/H264.h"
 #include "video/transport/VideoPacketAssembler.h"
 
 #include <gmock/gmock.h>
-
-#include <malloc.h>
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -89,13 +88,13 @@ TEST(VideoPacketAssembler, HoldsOnlyWhatHasArrived)
 {
     // Each claims the most that passes the cap, and brings a byte.
     constexpr int kFrames = 20;
-    const size_t before = mallinfo2().uordblks;
+    const double before = heapMebibytes();
     std::vector<VideoPacketAssembler> frames;
     frames.reserve(kFrames);
     for (uint32_t seq = 0; seq < kFrames; ++seq)
         frames.emplace_back(seq, parsed(makeSlice({seq, 6978, 6977, 1200}, "x")));
 
-    EXPECT_LT(mallinfo2().uordblks - before, size_t{1} << 20);
+    EXPECT_LT(heapMebibytes() - before, 1.0);
     for (const VideoPacketAssembler& frame : frames)
         EXPECT_LT(frame.footprint(), 4096u);
 }
