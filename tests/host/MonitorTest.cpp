@@ -323,6 +323,9 @@ TEST(Monitor, AFloodOfHostileSlicesCostsFewLinesAndRequestsAndAGoodStreamFollows
     // The decoder complains of the broken key frames in the engine's log, not around it, and rarely.
     EXPECT_LT(written.lines().filter(" @ 0x").size(), 100);
     EXPECT_THAT(log.count("[FFmpeg:h264]"), AllOf(Ge(1), Lt(100)));
+    // The broken key frames keep the decoder from giving pictures, so it starts again now and then.
+    EXPECT_THAT(log.count("[VideoDecoder] No picture came of"), AllOf(Ge(1), Lt(5)));
+    EXPECT_LT(log.count("Open decoder context"), 5);
     EXPECT_LT(resendIds, 2 * kSlices);
     const std::string statistics = viewer.monitor.getReceivingStatisticsData();
     EXPECT_THAT(statistics, Not(HasSubstr("-"))) << statistics;

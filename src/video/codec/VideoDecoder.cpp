@@ -117,7 +117,7 @@ void VideoDecoder::decodeAndEmit(const VideoPacket& vp)
     av_frame_unref(m_frame.get());
 }
 
-ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters)
+ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters, bool announce)
 {
     if (!parameters)
         return nullptr;
@@ -135,7 +135,8 @@ ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters)
     if (codec->id == AV_CODEC_ID_H264)
         limitMemory(*context);
 
-    qDebug("Open decoder context: %s", codec->name);
+    if (announce)
+        qDebug("Open decoder context: %s", codec->name);
     if (avcodec_open2(context.get(), codec, nullptr) < 0) {
         qWarning("Unsupported codec: %s", codec->name);
         return nullptr;
@@ -157,7 +158,8 @@ bool VideoDecoder::decode(const AVPacket& packet)
         if (const auto count = m_restartLines.count())
             qWarning().noquote() << "[VideoDecoder] No picture came of" << m_packetsWithoutPicture
                                  << "packets: starting again at a key frame" << LogThrottle::times(*count);
-        m_context = openDecoder(m_input->codecpar());
+        // A peer may bring this about as often as it likes, so only the throttled line tells of it.
+        m_context = openDecoder(m_input->codecpar(), false);
         m_packetsWithoutPicture = 0;
         if (!m_context)
             return false;

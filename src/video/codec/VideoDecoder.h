@@ -42,7 +42,7 @@ protected:
     bool hasWaitingInput() const { return m_inbox->hasWaiting(); }
 
 private:
-    static ff::CodecContext openDecoder(const AVCodecParameters* parameters);
+    static ff::CodecContext openDecoder(const AVCodecParameters* parameters, bool announce = true);
 
     void decodeAndEmit(const VideoPacket& vp);
     void receive(const VideoPacket& vp, bool afterLoss);
