@@ -91,6 +91,11 @@ size_t CostMeter::peakHeapBytes() const
     return static_cast<size_t>(mostHeapHeld.load() - m_heapBytes);
 }
 
+int64_t CostMeter::heldHeapBytes() const
+{
+    return heapHeld.load() - m_heapBytes;
+}
+
 uint64_t CostMeter::logLines() const
 {
     return logLinesWritten.load() - m_logLines;

@@ -22,6 +22,8 @@ public:
 
     double cpuSeconds() const;
     size_t peakHeapBytes() const;
+    /// What it holds now beyond that; negative after it released more.
+    int64_t heldHeapBytes() const;
     uint64_t logLines() const;
 
 private:

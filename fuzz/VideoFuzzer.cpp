@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -31,13 +32,15 @@ constexpr uint64_t kLogLines = 16;
 constexpr uint64_t kInputBytesPerLogLine = 32;
 
 // What decoding and converting may spend. A few bytes of H.264 can describe a large picture, so the decoder
-// is bounded by the pictures that it may hold, and its time by the packets and by the pixels that come out,
-// or that it holds back for reordering.
+// is bounded by the pictures that it may hold, and its time by the packets, by the pixels that come out, or
+// that it holds back for reordering, and by the pictures that it works on for each packet, which it holds in
+// memory meanwhile: a picture that is held back, or dropped when the stream starts again, never comes out.
 constexpr size_t kDecodeHeapBytes = 400 << 20;
 constexpr double kDecodeCpuSeconds = 0.05;
 constexpr double kDecodeCpuSecondsPerPacket = 0.025;
 constexpr double kDecodeCpuSecondsPerPixel = 300e-9;
 constexpr int64_t kMostPicturesHeldBack = 16;
+constexpr double kDecodeCpuSecondsPerHeldByte = 10e-9;
 
 /// FFmpeg is not instrumented, so each new kind of picture is reported to the fuzzer as if it were new code.
 [[gnu::section("__libfuzzer_extra_counters")]] std::array<uint8_t, 4096> pictureKinds;
@@ -66,6 +69,7 @@ public:
                          [this](const VideoFrame& vf) { count(vf); });
         QObject::connect(&decoder, &PreviewingDecoder::imageReady, &m_connections,
                          [this](const QImage& image) { m_shown = image.copy(); });
+        m_sinceOpened.emplace();
     }
 
     /// Runs the input, and checks what each stage spent on it.
@@ -84,7 +88,8 @@ public:
                 "the receive path takes time in proportion to the input");
         const auto pixels = static_cast<double>(m_pixels + kMostPicturesHeldBack * m_largestPixels);
         require(m_decodeCpuSeconds <= kDecodeCpuSeconds + kDecodeCpuSecondsPerPacket * m_packets +
-                                          kDecodeCpuSecondsPerPixel * pixels,
+                                          kDecodeCpuSecondsPerPixel * pixels +
+                                          kDecodeCpuSecondsPerHeldByte * static_cast<double>(m_heldBytes),
                 "decoding takes time in proportion to its packets and pictures");
         require(m_resendIds <= kResendIdsPerSlice * m_slices,
                 "what is asked for again is in proportion to the slices that came");
@@ -140,10 +145,12 @@ private:
     void decodePending()
     {
         for (; !m_pending.empty(); m_pending.pop_front()) {
+            const int64_t heldBefore = m_sinceOpened->heldHeapBytes();
             const CostMeter decoding;
             m_decoder.process(m_pending.front());
             ++m_packets;
             m_decodeCpuSeconds += decoding.cpuSeconds();
+            m_heldBytes += std::max<int64_t>(0, heldBefore + static_cast<int64_t>(decoding.peakHeapBytes()));
             require(decoding.peakHeapBytes() <= kDecodeHeapBytes,
                     "decoding holds a bounded amount of memory");
         }
@@ -170,7 +177,9 @@ private:
     int m_packets = 0;    ///< Decoded.
     int64_t m_pixels = 0; ///< Of the pictures decoded.
     int64_t m_largestPixels = 0;
+    int64_t m_heldBytes = 0; ///< By the decoder, at its most while it decoded each packet, summed.
     double m_decodeCpuSeconds = 0;
+    std::optional<CostMeter> m_sinceOpened;
 };
 
 } // namespace
