@@ -6,8 +6,6 @@
 #include "audio/engine/receive/NetworkAudioReader.h"
 #include "core/LogThrottle.h"
 
-#include <QByteArray>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -233,10 +231,8 @@ private:
 /// begins again at counter 21.
 Bytes restartedSenderSeed()
 {
-    const std::string_view base64 = "AAAAFAEDAKD//gQAAAEMAKBwF+Mbu7IAh4owPQQBAQELAKBz"
-                                    "kWRo2T0oUQSIOvUBAAAAoA4AAAAAAAAArwQAAAELAKBxbvJklkcA";
-    const QByteArray bytes = QByteArray::fromBase64(QByteArray(base64.data(), base64.size()));
-    return Bytes(bytes.begin(), bytes.end());
+    return fromBase64("AAAAFAEDAKD//gQAAAEMAKBwF+Mbu7IAh4owPQQBAQELAKBz"
+                      "kWRo2T0oUQSIOvUBAAAAoA4AAAAAAAAArwQAAAELAKBxbvJklkcA");
 }
 
 /// Short streams with losses, in each of the codec's modes and with frames shorter and longer than ours; and

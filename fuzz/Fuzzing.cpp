@@ -1,5 +1,6 @@
 #include "Fuzzing.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <sanitizer/allocator_interface.h>
@@ -129,4 +130,10 @@ void appendBlock(Bytes& input, std::span<const uint8_t> block)
     input.push_back(block.size() & 0xFF);
     input.push_back(block.size() >> 8);
     input.insert(input.end(), block.begin(), block.end());
+}
+
+Bytes fromBase64(const char* text)
+{
+    const QByteArray bytes = QByteArray::fromBase64(text);
+    return Bytes(bytes.begin(), bytes.end());
 }

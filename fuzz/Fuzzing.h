@@ -48,3 +48,6 @@ private:
 };
 
 void appendBlock(Bytes& input, std::span<const uint8_t> block);
+
+/// An input as base64 writes it, which is how a finding is kept as a seed.
+Bytes fromBase64(const char* text);

@@ -3,7 +3,6 @@
 #include "video/VideoPacket.h"
 #include "video/transport/VideoSlice.h"
 
-#include <QByteArray>
 #include <QtEndian>
 
 #include <algorithm>
@@ -83,8 +82,7 @@ Bytes asHostileSlices(uint16_t claimedSlices, int count)
 /// it, the decoder held back every picture of the good stream, which is as large.
 Bytes stallingKeyFrameSeed()
 {
-    const QByteArray bytes = QByteArray::fromBase64("AQUDDwAAAWdkAAqsepEAAAFo68MAAAFliIQAAAFliIQ=");
-    return Bytes(bytes.begin(), bytes.end());
+    return fromBase64("AQUDDwAAAWdkAAqsepEAAAFo68MAAAFliIQAAAFliIQ=");
 }
 
 } // namespace
