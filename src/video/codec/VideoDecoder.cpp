@@ -97,8 +97,7 @@ void VideoDecoder::process(const VideoPacket& vp)
 void VideoDecoder::changeInput(const VideoDecodeCodecContext& vcc)
 {
     m_input.emplace(vcc);
-    m_context = openDecoder(vcc.codecpar());
-    m_packetsWithoutPicture = 0;
+    openInput(true);
     for (const VideoPacket& vp : std::exchange(m_early, {}))
         decodeAndEmit(vp);
 }
@@ -148,6 +147,12 @@ ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters, 
     return context;
 }
 
+void VideoDecoder::openInput(bool announce)
+{
+    m_context = openDecoder(m_input->codecpar(), announce);
+    m_packetsWithoutPicture = 0;
+}
+
 bool VideoDecoder::decode(const AVPacket& packet)
 {
     // FFmpeg takes an empty packet for the end of the stream, and would decode nothing after it.
@@ -159,8 +164,7 @@ bool VideoDecoder::decode(const AVPacket& packet)
             qWarning().noquote() << "[VideoDecoder] No picture came of" << m_packetsWithoutPicture
                                  << "packets: starting again at a key frame" << LogThrottle::times(*count);
         // A peer may bring this about as often as it likes, so only the throttled line tells of it.
-        m_context = openDecoder(m_input->codecpar(), false);
-        m_packetsWithoutPicture = 0;
+        openInput(false);
         if (!m_context)
             return false;
     }

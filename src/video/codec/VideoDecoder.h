@@ -43,6 +43,8 @@ protected:
 
 private:
     static ff::CodecContext openDecoder(const AVCodecParameters* parameters, bool announce = true);
+    /// A fresh context for `m_input`, which must be known.
+    void openInput(bool announce);
 
     void decodeAndEmit(const VideoPacket& vp);
     void receive(const VideoPacket& vp, bool afterLoss);
