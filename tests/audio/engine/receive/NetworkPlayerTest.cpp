@@ -21,13 +21,17 @@ std::vector<WirePacket> tonePackets(double hz, double seconds, uint64_t firstCou
 }
 
 /// The number of 20 ms blocks in which the tone is heard.
-int blocksOf(double hz, const SoundProbe& probe)
+int blocksOf(double hz, std::span<const int16_t> heard)
 {
-    const Samples heard = probe.heard();
     int blocks = 0;
     for (size_t at = 0; at + kWireBlockSamples <= heard.size(); at += kWireBlockSamples)
-        blocks += amplitudeAt(std::span(heard).subspan(at, kWireBlockSamples), hz, kRate) > 5000;
+        blocks += amplitudeAt(heard.subspan(at, kWireBlockSamples), hz, kRate) > 5000;
     return blocks;
+}
+
+int blocksOf(double hz, const SoundProbe& probe)
+{
+    return blocksOf(hz, probe.heard());
 }
 
 /// Keeps the tone coming until half a second of it has been heard.
@@ -227,6 +231,28 @@ TEST_F(NetworkPlayer, IsCurrentSoonAfterABurstLongerThanItsQueueAtALongDelay)
     const RemoteSpeaker voice(kClassRoom, kRemoteUser, tonePackets(800, 20, 1501));
     ASSERT_TRUE(waitUntil([&] { return blocksOf(800, speaker) > 3; }));
     EXPECT_LT(blocksOf(500, speaker), 250) << "heard of the 1500 that came at once";
+}
+
+TEST_F(NetworkPlayer, GoesOnPlayingWhenARelayReplaysWhatItHasPlayed)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    const std::vector<WirePacket> packets = tonePackets(500, 20);
+    const auto start = std::chrono::steady_clock::now();
+    const RemoteSpeaker voice(kClassRoom, kRemoteUser, packets);
+    const auto sent = [&] { return static_cast<size_t>((std::chrono::steady_clock::now() - start) / 20ms); };
+    ASSERT_TRUE(waitUntil([&] { return sent() > 320 && blocksOf(500, speaker) > 50; }));
+
+    // Twice what was played more than a second ago, all at once: 280 packets late, within 5 s.
+    const LogCapture log;
+    const size_t now = sent();
+    for (int replay = 0; replay < 2; ++replay) {
+        for (size_t i = now - 200; i < now - 60; ++i)
+            feedWebcamAudio(kClassRoom, kRemoteUser, packets[i]);
+    }
+    const size_t from = speaker.heard().size();
+    runEventsFor(1s);
+    EXPECT_FALSE(log.contains("this case should not be seen"));
+    EXPECT_GE(blocksOf(500, speaker.heard(from)), 45) << "of the 50 in the second after";
 }
 
 TEST_F(NetworkPlayer, AGoodStreamIsHeardAfterGarbage)
