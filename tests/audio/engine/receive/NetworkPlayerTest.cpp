@@ -41,6 +41,29 @@ bool isHeard(int cid, int uid, double hz, const SoundProbe& probe, uint64_t firs
     return waitUntil([&] { return blocksOf(hz, probe) >= 25; });
 }
 
+/// A voice that says one thing until it is told to go over to another, at the pace of speech and with
+/// counters that go on.
+class SwitchingSpeaker {
+public:
+    SwitchingSpeaker(int cid, int uid, double hz, double laterHz)
+        : m_thread([=, before = tonePackets(hz, 30), after = tonePackets(laterHz, 30),
+                    this](const std::stop_token& stop) {
+            auto due = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < before.size() && !stop.stop_requested(); ++i) {
+                feedWebcamAudio(cid, uid, (m_hasSwitched ? after : before)[i]);
+                std::this_thread::sleep_until(due += 20ms);
+            }
+        })
+    {
+    }
+
+    void switchOver() { m_hasSwitched = true; }
+
+private:
+    std::atomic<bool> m_hasSwitched = false;
+    std::jthread m_thread;
+};
+
 struct Output {
     const char* name;
     const char* aecEnabled;
@@ -128,6 +151,36 @@ TEST_P(EachOutput, IsHeardAgainOnceTheSoundServerIsBackAndTellsOfTheOutageOnce)
     EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, speaker, 1000));
     const QRegularExpression outputError("^(Open|IO|Underrun|Fatal)Error$");
     EXPECT_LE(log.lines().filter(outputError).size(), 1) << log.lines().join('\n').toStdString();
+}
+
+TEST_P(EachOutput, PlaysTheLiveVoiceSoonAfterAnOutageAndLittleOfWhatWasSaidMeanwhile)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    SwitchingSpeaker voice(kClassRoom, kRemoteUser, 500, 800);
+    {
+        const SoundProbe speaker("speaker.monitor", kRate);
+        ASSERT_TRUE(waitUntil([&] { return blocksOf(500, speaker) >= 25; }));
+    }
+
+    server.kill();
+    runEventsFor(2s);
+    server.start();
+    const auto returned = std::chrono::steady_clock::now();
+    voice.switchOver();
+    const SoundProbe speaker("speaker.monitor", kRate);
+    const auto listening = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return blocksOf(800, speaker) >= 25; }));
+
+    const Samples heard = speaker.heard();
+    size_t firstLive = 0;
+    while (amplitudeAt(std::span(heard).subspan(firstLive, kWireBlockSamples), 800, kRate) <= 5000)
+        firstLive += kWireBlockSamples;
+    const auto liveMs = (listening - returned) / 1ms + firstLive * 1000 / kRate;
+    const int staleMs = blocksOf(500, heard) * kWireBlockSamples * 1000 / kRate;
+    std::printf("after the outage: the live voice at %lld ms, %d ms of what was said meanwhile\n",
+                static_cast<long long>(liveMs), staleMs);
+    // No more than what the queue holds back while it plays.
+    EXPECT_LE(staleMs, 600);
 }
 
 TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
