@@ -240,7 +240,7 @@ bool AudioParser::beginLoop()
 
 /// Waits with the lock released: a host's slot on a capture thread may be closing a sender meanwhile, and the
 /// owner of a parser may delete it. Only the devices of listed parsers are touched, under the lock.
-void AudioParser::endEveryCapture()
+void AudioParser::endEveryCapture(QDeadlineTimer deadline)
 {
     std::unique_lock lock(live().mutex);
     live().endsAtExit = false;
@@ -249,9 +249,13 @@ void AudioParser::endEveryCapture()
         if (parser->m_isLooping)
             parser->m_device->Stop();
     }
-    live().threadEnded.wait(lock, [] {
-        return live().lettingGo == 0 && std::ranges::all_of(live().parsers, [](const AudioParser* parser) {
-                   return parser->m_hasThreadEnded || parser->isCaptureThread();
-               });
-    });
+    const bool haveEnded =
+        live().threadEnded.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()), [] {
+            return live().lettingGo == 0 &&
+                   std::ranges::all_of(live().parsers, [](const AudioParser* parser) {
+                       return parser->m_hasThreadEnded || parser->isCaptureThread();
+                   });
+        });
+    if (!haveEnded)
+        qWarning("a capture has not ended in time, so it is left behind");
 }
