@@ -1,16 +1,29 @@
 #include "core/WorkerThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+namespace {
+
+/// How long the process waits for all its workers at exit. A worker may be caught for good in a library's
+/// call, such as a sound system's that waits for a server which went away; the process must end all the same.
+constexpr qint64 kExitPatienceMs = 4000;
+/// Each thread gets as long at least, since one that is stuck would otherwise leave none for the rest.
+constexpr qint64 kLeastPatienceMs = 100;
+
+} // namespace
+
 struct WorkerThread::List {
     std::mutex mutex;
     std::vector<std::unique_ptr<WorkerThread>> threads; ///< Oldest first.
-    std::vector<std::function<void()>> exitTasks;
+    std::vector<std::function<void(QDeadlineTimer)>> exitTasks;
     bool hooked = false; ///< Whether the application object will call `endAll`.
     bool ending = false; ///< `endAll` is waiting for threads, so none may be deleted.
 
@@ -49,7 +62,7 @@ WorkerThread& WorkerThread::launch(const char* name)
     return *list().threads.emplace_back(std::move(thread));
 }
 
-void WorkerThread::atExit(std::function<void()> task)
+void WorkerThread::atExit(std::function<void(QDeadlineTimer)> task)
 {
     const std::lock_guard lock(list().mutex);
     list().hookIntoExit();
@@ -92,14 +105,15 @@ void WorkerThread::run()
 }
 
 /// Those that wind down come first: they may still need, and will then stop, the workers that they own.
-WorkerThread* WorkerThread::nextToEnd()
+WorkerThread* WorkerThread::nextToEnd(const std::vector<WorkerThread*>& leftBehind)
 {
     const std::lock_guard lock(list().mutex);
     list().ending = true;
 
     WorkerThread* oldestAtWork = nullptr;
     for (const auto& thread : list().threads) {
-        if (thread.get() == currentThread() || thread->wait(0))
+        if (thread.get() == currentThread() || thread->wait(0) ||
+            std::ranges::count(leftBehind, thread.get()))
             continue;
         if (thread->isEnding())
             return thread.get();
@@ -111,11 +125,17 @@ WorkerThread* WorkerThread::nextToEnd()
 
 void WorkerThread::endAll()
 {
-    while (WorkerThread* thread = nextToEnd()) {
+    const QDeadlineTimer deadline(kExitPatienceMs);
+    std::vector<WorkerThread*> leftBehind; // Never deleted: they are still running.
+    while (WorkerThread* thread = nextToEnd(leftBehind)) {
         // A halted worker is not deleted, for its owner may yet call it.
         if (State working = State::Working; thread->m_state.compare_exchange_strong(working, State::Halted))
             thread->quit();
-        thread->wait();
+        if (!thread->wait(std::max(deadline.remainingTime(), kLeastPatienceMs))) {
+            qWarning().noquote() << "the thread" << thread->objectName()
+                                 << "has not ended in time, so it is left behind";
+            leftBehind.push_back(thread);
+        }
     }
 
     std::unique_lock lock(list().mutex);
@@ -126,5 +146,5 @@ void WorkerThread::endAll()
     lock.unlock();
 
     for (const auto& task : tasks)
-        task();
+        task(QDeadlineTimer(std::max(deadline.remainingTime(), kLeastPatienceMs)));
 }

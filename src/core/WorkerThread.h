@@ -1,24 +1,28 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 /// The thread of one `Worker`, or of a few that hand each other work at every turn: a thread each would cost
 /// a wake-up for every hand-over.
 ///
 /// Workers wind down after their owner is gone, so nobody is left to wait for them. A process-wide list
 /// does it instead, when the application object goes or the process exits: it waits for those that are
-/// winding down, and halts those whose owner never let go, so that none runs into static destruction.
+/// winding down, and halts those whose owner never let go, so that none runs into static destruction. It
+/// waits a few seconds in all: a thread that is stuck is named in the log and left behind.
 class WorkerThread : public QThread {
 public:
     /// Starts a thread, which the list owns. Any thread.
     static WorkerThread& launch(const char* name);
 
-    /// Runs `task` once, on the exiting thread, after the last worker has ended. Any thread.
-    static void atExit(std::function<void()> task);
+    /// Runs `task` once, on the exiting thread, after the last worker has ended or been left behind. The task
+    /// must be done by the deadline it is given. Any thread.
+    static void atExit(std::function<void(QDeadlineTimer)> task);
 
     /// Takes in one more worker. Any thread, while a worker that lives here is at work.
     WorkerThread& admit();
@@ -38,7 +42,7 @@ private:
     struct List;
 
     static List& list();
-    static WorkerThread* nextToEnd();
+    static WorkerThread* nextToEnd(const std::vector<WorkerThread*>& leftBehind);
     static void endAll();
 
     void run() override;

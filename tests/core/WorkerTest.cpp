@@ -12,6 +12,8 @@
 #include <atomic>
 #include <future>
 
+#include <unistd.h>
+
 namespace {
 
 std::atomic<int> alive = 0;
@@ -125,6 +127,20 @@ TEST(Worker, TheProcessWaitsForThoseWindingDownAndHaltsTheRest)
         std::exit(2);
     };
     EXPECT_EXIT(exitUnderWorkers(), testing::ExitedWithCode(0), "");
+}
+
+TEST(Worker, TheProcessEndsWithinSecondsUnderAWorkerThatIsStuckForGood)
+{
+    const auto exitUnderAStuckWorker = [] {
+        static std::promise<void> never;
+        makeWorker<Stage>()->post([] { never.get_future().wait(); });
+        makeWorker<Stage>().release()->post([] {});
+
+        // Whatever happens, the parent hears of it within the limit.
+        alarm(10);
+        std::exit(0);
+    };
+    EXPECT_EXIT(exitUnderAStuckWorker(), testing::ExitedWithCode(0), "Stage.*left behind");
 }
 
 TEST(NewestOnly, SkipsWhatQueuedUpWhileItWasBusy)

@@ -103,9 +103,11 @@ int AudioWindowsCoreSndLoopBack::openLoopback(const ComPtr<IAudioClient>& client
 
 bool AudioWindowsCoreSndLoopBack::Start(bool ownThread)
 {
-    const std::lock_guard lock(m_threadMutex);
-    if (m_thread.joinable() || !AudioDeviceWindowsCore::Start(ownThread))
+    // The two locks are taken one after the other, never one inside the other: the loop holds the capture
+    // lock while it hands on a chunk, and the owner may stop the device from there.
+    if (hasThread() || !AudioDeviceWindowsCore::Start(ownThread))
         return false;
+    const std::lock_guard lock(m_threadMutex);
     try {
         if (ownThread)
             m_thread = std::thread(&AudioWindowsCoreSndLoopBack::threadProc, this);
@@ -114,6 +116,12 @@ bool AudioWindowsCoreSndLoopBack::Start(bool ownThread)
         return false;
     }
     return true;
+}
+
+bool AudioWindowsCoreSndLoopBack::hasThread()
+{
+    const std::lock_guard lock(m_threadMutex);
+    return m_thread.joinable();
 }
 
 bool AudioWindowsCoreSndLoopBack::Dowork(bool ownThread)

@@ -48,6 +48,7 @@ private:
     ComPtr<IAudioClient> openDefaultSpeaker();
     int openLoopback(const ComPtr<IAudioClient>& client, const WAVEFORMATEX& mixFormat);
 
+    bool hasThread();
     void threadProc();
     /// False when the device is not initialised.
     bool captureLoop();

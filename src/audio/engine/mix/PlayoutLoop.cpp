@@ -31,10 +31,9 @@ PlayoutLoop::PlayoutLoop(SoundOutput& output, bool useCoreSpeaker, PlayoutTap& t
     moveToThread(nullptr); // The starting thread may end long before this object is deleted.
 }
 
-void PlayoutLoop::waitUnlessInside()
+bool PlayoutLoop::waitUnlessInside(QDeadlineTimer deadline)
 {
-    if (!qobject_cast<PlayoutLoop*>(currentThread()))
-        wait();
+    return qobject_cast<PlayoutLoop*>(currentThread()) || wait(deadline);
 }
 
 void PlayoutLoop::run()

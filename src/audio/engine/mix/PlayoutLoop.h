@@ -27,8 +27,9 @@ public:
     bool setExitFlag() { return !m_exitFlag.exchange(true); }
     bool isExiting() const { return m_exitFlag; }
 
-    /// Waits for the end, unless the caller is a slot that this loop or its predecessor is waiting for.
-    void waitUnlessInside();
+    /// Waits for the end, unless the caller is a slot that this loop or its predecessor is waiting for. False
+    /// when the deadline came first.
+    bool waitUnlessInside(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     /// Takes effect at the next pass. Any thread.
     void setAudioDelayMS(int delayMs) { m_newDelayMs = delayMs; }

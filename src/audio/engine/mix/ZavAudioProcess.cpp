@@ -8,7 +8,7 @@
 ZavAudioProcess::ZavAudioProcess()
 {
     moveToThread(nullptr); // Any thread may come first, and end long before this object does.
-    WorkerThread::atExit([this] { shutDown(); });
+    WorkerThread::atExit([this](QDeadlineTimer deadline) { shutDown(deadline); });
 }
 
 ZavAudioProcess* ZavAudioProcess::instance()
@@ -55,11 +55,15 @@ bool ZavAudioProcess::stopAudioProcess()
 }
 
 /// For a host that exits without a stop, or from the middle of one.
-void ZavAudioProcess::shutDown()
+void ZavAudioProcess::shutDown(QDeadlineTimer deadline)
 {
     if (const auto loop = latestLoop()) {
         loop->setExitFlag();
-        loop->waitUnlessInside();
+        if (!loop->waitUnlessInside(deadline)) {
+            // Its devices stay with it: it may be inside one of them.
+            qWarning("the audio process has not ended in time, so it is left behind");
+            return;
+        }
     }
     m_output.release();
 }

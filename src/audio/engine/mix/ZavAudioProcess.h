@@ -9,6 +9,7 @@
 #include "audio/engine/mix/PlayoutTap.h"
 #include "audio/engine/mix/SoundOutput.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 
 #include <atomic>
@@ -88,7 +89,7 @@ private:
 
     AudioSettings settings();
     std::shared_ptr<PlayoutLoop> latestLoop();
-    void shutDown();
+    void shutDown(QDeadlineTimer deadline);
 
     std::mutex m_settingsMutex;
     std::optional<AudioSettings> m_settings; ///< Guarded by `m_settingsMutex`.

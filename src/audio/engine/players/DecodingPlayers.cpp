@@ -21,6 +21,8 @@ DecodingPlayer::~DecodingPlayer()
     qInfo("StopDecodeProcess :: begin wait");
     m_decoder->cancel();
     qInfo("StopDecodeProcess :: end wait");
+    // This player listens to it, and is no worker itself.
+    m_decoder.release()->stopFor(this);
 }
 
 float DecodingPlayer::get_play_progress()

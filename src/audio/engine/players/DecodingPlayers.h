@@ -15,7 +15,7 @@ protected:
 
 private:
     const AudioPlayerPtr<ZavAudioPcmPlayer> m_pcmPlayer;
-    const WorkerPtr<ZavDecodeAudio> m_decoder;
+    WorkerPtr<ZavDecodeAudio> m_decoder;
 };
 
 class ZavAudioFilePlayer final : public DecodingPlayer {

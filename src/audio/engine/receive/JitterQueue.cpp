@@ -40,6 +40,7 @@ std::optional<uint64_t> JitterQueue::put(const RemoteAudioPacket& packet)
         return lastPlayed;
     }
     m_lateCount = 0;
+    m_lateRunFrames = 0;
     m_farBehindCount = 0;
 
     if (m_packets.empty()) {
@@ -65,8 +66,12 @@ bool JitterQueue::showsRestartedSender(uint64_t lateCounter)
         ++m_farBehindCount;
 
     // A sender that is only a little behind gets ahead within a window, unless stray packets keep the
-    // playing position moving in front of it.
-    return m_farBehindCount >= kFarBehindPacketsToRestart || ++m_lateCount > kStreamWindowFrames;
+    // playing position moving in front of it. Such a sender sends no faster than that position moves, while
+    // a relay that replays a backlog, or the answers to several requests at once, may be much faster; and
+    // while the position stands still, whatever comes late is heard in time anyway.
+    if (m_lateCount == 0 || m_lateCount <= m_lateRunFrames)
+        ++m_lateCount;
+    return m_farBehindCount >= kFarBehindPacketsToRestart || m_lateCount > kStreamWindowFrames;
 }
 
 void JitterQueue::restartWith(const RemoteAudioPacket& packet)
@@ -76,6 +81,7 @@ void JitterQueue::restartWith(const RemoteAudioPacket& packet)
     m_lastPlayed = std::max<uint64_t>(packet.frameCounter, 1) - 1;
     m_lastPlayedSeq = packet.transportSeq - 1;
     m_lateCount = 0;
+    m_lateRunFrames = 0;
     m_farBehindCount = 0;
     m_needPrebuffer = true;
     m_prebufferCount = 0;
@@ -87,6 +93,8 @@ std::optional<JitterQueue::Frame> JitterQueue::pop()
 {
     if (m_packets.empty() || (m_needPrebuffer && !finishPrebuffering()))
         return std::nullopt;
+    if (m_lateCount > 0)
+        m_lateRunFrames = std::min(m_lateRunFrames + 1, kStreamWindowFrames);
 
     // What a full queue pushed out arrived all the same, and the rhythm must match all that arrived: the
     // queue holds too few packets for the fastest rhythm at a long delay. Once it has room again, the flood

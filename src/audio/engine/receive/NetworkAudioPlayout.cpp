@@ -14,8 +14,12 @@ constexpr int kPullIntervalMs = 40;
 /// Left to itself, Qt takes two seconds on some systems, which would hold up a conversation.
 constexpr int kBufferMs = 200;
 
-/// How often a stopped output is opened again; a sound server that restarts tells nothing.
-constexpr int64_t kReviveIntervalMs = 1000;
+/// How often a stopped output is opened again; a sound server that restarts tells nothing. Often enough that
+/// a voice is back soon after its server, since an attempt that fails costs little.
+constexpr int64_t kReviveIntervalMs = 250;
+
+/// The most sound dropped at once while no output plays: more than the longest queue holds.
+constexpr int64_t kMostDroppedMs = 30'000;
 
 QAudioFormat outputFormat()
 {
@@ -142,8 +146,11 @@ void NetworkAudioPlayout::writePeriods()
 {
     const int periodBytes = m_output->periodSize();
     if (!m_sink || periodBytes <= 0 || m_output->state() == QAudio::StoppedState) {
-        if (!std::exchange(m_isInOutage, true))
+        if (!std::exchange(m_isInOutage, true)) {
             qInfo() << m_output->error();
+            m_droppedUntilMs = Clock::nowMs();
+        }
+        dropWhatIsDue();
         reviveOutput();
         return;
     }
@@ -151,6 +158,19 @@ void NetworkAudioPlayout::writePeriods()
     m_period.resize(periodBytes / sizeof(int16_t));
     for (int periods = m_output->bytesFree() / periodBytes; periods > 0 && pullPeriod(); --periods)
         m_sink->write(reinterpret_cast<const char*>(m_period.data()), std::span(m_period).size_bytes());
+}
+
+/// What nobody hears is not kept for later: the voice must be live again when the output returns.
+void NetworkAudioPlayout::dropWhatIsDue()
+{
+    const int64_t nowMs = Clock::nowMs();
+    // After a stall, what was due long before is gone from the queue anyway.
+    m_droppedUntilMs = std::max(m_droppedUntilMs, nowMs - kMostDroppedMs);
+    int64_t chunks = (nowMs - m_droppedUntilMs) / kChunkMs;
+    m_droppedUntilMs += chunks * kChunkMs;
+    m_period.resize(kPlayoutFormat.chunkSamples());
+    while (chunks-- > 0 && pullPeriod()) {
+    }
 }
 
 /// Quietly, since an outage may last long: it was logged as it began.

@@ -43,6 +43,7 @@ private:
     void openOutput(const QAudioDeviceInfo& speaker);
     bool followDefaultSpeaker();
     void writePeriods();
+    void dropWhatIsDue();
     void reviveOutput();
     bool pullPeriod();
 
@@ -57,6 +58,7 @@ private:
     QIODevice* m_sink = nullptr; ///< Owned by the output; null when that failed to start.
     QString m_deviceName;
     std::vector<int16_t> m_period;
-    bool m_isInOutage = false; ///< From a stop of the output until it plays again.
+    bool m_isInOutage = false;    ///< From a stop of the output until it plays again.
+    int64_t m_droppedUntilMs = 0; ///< Meanwhile, the time up to which the sound due has been dropped.
     int64_t m_lastReviveMs = 0;
 };

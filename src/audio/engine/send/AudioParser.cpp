@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kCoreAudioThroughDsp = 2;
 constexpr float kDesktopSoundGain = 3.1622775F; ///< 10 dB.
+/// The volume that stands for that gain, so that a host that reads the volume and sets it keeps the sound.
+constexpr float kDesktopSoundVolume = 1.1F;
 constexpr int kLongOpenMs = 10 * 60 * 1000;
 
 /// A host may leave a player open when it exits, and its thread must not run into static destruction.
@@ -154,6 +156,7 @@ bool AudioParser::openDesktopSound()
     connect(m_device.get(), &AudioDeviceGeneric::aCaptureExcept, &m_sender.player,
             &AudioPlayer::aCaptureExcept);
     m_capture.softGain = kDesktopSoundGain;
+    m_capture.cachedVolume = kDesktopSoundVolume;
     return initialize();
 }
 
@@ -237,7 +240,7 @@ bool AudioParser::beginLoop()
 
 /// Waits with the lock released: a host's slot on a capture thread may be closing a sender meanwhile, and the
 /// owner of a parser may delete it. Only the devices of listed parsers are touched, under the lock.
-void AudioParser::endEveryCapture()
+void AudioParser::endEveryCapture(QDeadlineTimer deadline)
 {
     std::unique_lock lock(live().mutex);
     live().endsAtExit = false;
@@ -246,9 +249,13 @@ void AudioParser::endEveryCapture()
         if (parser->m_isLooping)
             parser->m_device->Stop();
     }
-    live().threadEnded.wait(lock, [] {
-        return live().lettingGo == 0 && std::ranges::all_of(live().parsers, [](const AudioParser* parser) {
-                   return parser->m_hasThreadEnded || parser->isCaptureThread();
-               });
-    });
+    const bool haveEnded =
+        live().threadEnded.wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()), [] {
+            return live().lettingGo == 0 &&
+                   std::ranges::all_of(live().parsers, [](const AudioParser* parser) {
+                       return parser->m_hasThreadEnded || parser->isCaptureThread();
+                   });
+        });
+    if (!haveEnded)
+        qWarning("a capture has not ended in time, so it is left behind");
 }

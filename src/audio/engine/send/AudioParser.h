@@ -48,7 +48,7 @@ private:
     void waitForOpen();
     /// False once the process exits.
     bool beginLoop();
-    static void endEveryCapture();
+    static void endEveryCapture(QDeadlineTimer deadline);
 
     SenderState& m_sender;
     local_audio_state& m_capture;

@@ -188,7 +188,7 @@ int ZavAudioMicPlayer::get_mic_volume(float* volume)
         qInfo("micphone is not initialed");
         return -1;
     }
-    if (isZero(m_capture->cachedVolume))
+    if (isZero(m_capture->cachedVolume) && hasDeviceVolume())
         return device()->GetMicphoneVolume(volume);
 
     *volume = m_capture->cachedVolume;
@@ -198,15 +198,18 @@ int ZavAudioMicPlayer::get_mic_volume(float* volume)
 
 int ZavAudioMicPlayer::set_mic_volume(float volume)
 {
+    if (!device()) {
+        qWarning("micphone is not initialed");
+        return -1;
+    }
+    m_capture->cachedVolume = 0;
     const float deviceVolume = std::min(volume, 1.0F);
-    const int result = askDevice(&AudioDeviceGeneric::SetMicphoneVolume, deviceVolume);
-    if (m_capture)
-        m_capture->cachedVolume = result == 0 ? volume : 0;
-    if (result != 0)
+    if (const int result = hasDeviceVolume() ? device()->SetMicphoneVolume(deviceVolume) : 0; result != 0)
         return result;
 
     m_capture->softGain = softGainFor(volume);
     m_capture->muted = isZero(volume);
+    m_capture->cachedVolume = volume;
     qInfo().nospace() << "set_mic_volume, sys: " << deviceVolume << ", soft: " << m_capture->softGain;
     return 0;
 }

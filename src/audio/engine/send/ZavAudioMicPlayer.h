@@ -57,6 +57,9 @@ private:
     void startCapture();
     int logSwitch(const char* name) const;
     AudioDeviceGeneric* device() const { return m_capture ? m_capture->device.load() : nullptr; }
+    /// Desktop sound has no device volume: what the speaker plays is not its to change. Its volume is the
+    /// soft part alone.
+    bool hasDeviceVolume() const { return m_capture->input_source == AUDIO_MICPHONE; }
 
     template <typename Argument>
     int askDevice(int (AudioDeviceGeneric::*operation)(Argument), Argument argument);

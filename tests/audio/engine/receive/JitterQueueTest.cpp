@@ -194,6 +194,33 @@ TEST_F(JitterQueueTest, DoesNotMistakeABurstOfLatePacketsForARestart)
     EXPECT_EQ(pop(2), "1000 -");
 }
 
+TEST_F(JitterQueueTest, DoesNotMistakeReplayedPacketsForARestart)
+{
+    // A relay replays the last 200 packets twice, a backlog or the answers to two requests at once.
+    startPlayingAt(1000);
+    putRange(1001, 1030);
+    pop(20);
+    for (int replay = 0; replay < 2; ++replay)
+        putRange(820, 1019);
+    EXPECT_EQ(pop(3), "1020 1021 1022");
+
+    // Or replays them at the pace of speech while the sender pauses.
+    queue = {};
+    startPlayingAt(1000);
+    putRange(1001, 1030);
+    pop(50);
+    bool isSilent = true;
+    for (int replay = 0; replay < 2; ++replay) {
+        for (uint64_t counter = 850; counter < 1030; ++counter) {
+            put(counter);
+            isSilent = isSilent && pop(1) == "-";
+        }
+    }
+    EXPECT_TRUE(isSilent);
+    putRange(1031, 1055);
+    EXPECT_EQ(pop(1), "1031");
+}
+
 TEST_F(JitterQueueTest, ListsTheMissingNumbersThatCanStillComeInTime)
 {
     put(100);

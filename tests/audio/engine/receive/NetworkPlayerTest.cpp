@@ -21,13 +21,17 @@ std::vector<WirePacket> tonePackets(double hz, double seconds, uint64_t firstCou
 }
 
 /// The number of 20 ms blocks in which the tone is heard.
-int blocksOf(double hz, const SoundProbe& probe)
+int blocksOf(double hz, std::span<const int16_t> heard)
 {
-    const Samples heard = probe.heard();
     int blocks = 0;
     for (size_t at = 0; at + kWireBlockSamples <= heard.size(); at += kWireBlockSamples)
-        blocks += amplitudeAt(std::span(heard).subspan(at, kWireBlockSamples), hz, kRate) > 5000;
+        blocks += amplitudeAt(heard.subspan(at, kWireBlockSamples), hz, kRate) > 5000;
     return blocks;
+}
+
+int blocksOf(double hz, const SoundProbe& probe)
+{
+    return blocksOf(hz, probe.heard());
 }
 
 /// Keeps the tone coming until half a second of it has been heard.
@@ -36,6 +40,29 @@ bool isHeard(int cid, int uid, double hz, const SoundProbe& probe, uint64_t firs
     const RemoteSpeaker speaker(cid, uid, tonePackets(hz, 20, firstCounter));
     return waitUntil([&] { return blocksOf(hz, probe) >= 25; });
 }
+
+/// A voice that says one thing until it is told to go over to another, at the pace of speech and with
+/// counters that go on.
+class SwitchingSpeaker {
+public:
+    SwitchingSpeaker(int cid, int uid, double hz, double laterHz)
+        : m_thread([=, before = tonePackets(hz, 30), after = tonePackets(laterHz, 30),
+                    this](const std::stop_token& stop) {
+            auto due = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < before.size() && !stop.stop_requested(); ++i) {
+                feedWebcamAudio(cid, uid, (m_hasSwitched ? after : before)[i]);
+                std::this_thread::sleep_until(due += 20ms);
+            }
+        })
+    {
+    }
+
+    void switchOver() { m_hasSwitched = true; }
+
+private:
+    std::atomic<bool> m_hasSwitched = false;
+    std::jthread m_thread;
+};
 
 struct Output {
     const char* name;
@@ -124,6 +151,36 @@ TEST_P(EachOutput, IsHeardAgainOnceTheSoundServerIsBackAndTellsOfTheOutageOnce)
     EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, speaker, 1000));
     const QRegularExpression outputError("^(Open|IO|Underrun|Fatal)Error$");
     EXPECT_LE(log.lines().filter(outputError).size(), 1) << log.lines().join('\n').toStdString();
+}
+
+TEST_P(EachOutput, PlaysTheLiveVoiceSoonAfterAnOutageAndLittleOfWhatWasSaidMeanwhile)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    SwitchingSpeaker voice(kClassRoom, kRemoteUser, 500, 800);
+    {
+        const SoundProbe speaker("speaker.monitor", kRate);
+        ASSERT_TRUE(waitUntil([&] { return blocksOf(500, speaker) >= 25; }));
+    }
+
+    server.kill();
+    runEventsFor(2s);
+    server.start();
+    const auto returned = std::chrono::steady_clock::now();
+    voice.switchOver();
+    const SoundProbe speaker("speaker.monitor", kRate);
+    const auto listening = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return blocksOf(800, speaker) >= 25; }));
+
+    const Samples heard = speaker.heard();
+    size_t firstLive = 0;
+    while (amplitudeAt(std::span(heard).subspan(firstLive, kWireBlockSamples), 800, kRate) <= 5000)
+        firstLive += kWireBlockSamples;
+    const auto liveMs = (listening - returned) / 1ms + firstLive * 1000 / kRate;
+    const int staleMs = blocksOf(500, heard) * kWireBlockSamples * 1000 / kRate;
+    std::printf("after the outage: the live voice at %lld ms, %d ms of what was said meanwhile\n",
+                static_cast<long long>(liveMs), staleMs);
+    // No more than what the queue holds back while it plays.
+    EXPECT_LE(staleMs, 600);
 }
 
 TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
@@ -227,6 +284,28 @@ TEST_F(NetworkPlayer, IsCurrentSoonAfterABurstLongerThanItsQueueAtALongDelay)
     const RemoteSpeaker voice(kClassRoom, kRemoteUser, tonePackets(800, 20, 1501));
     ASSERT_TRUE(waitUntil([&] { return blocksOf(800, speaker) > 3; }));
     EXPECT_LT(blocksOf(500, speaker), 250) << "heard of the 1500 that came at once";
+}
+
+TEST_F(NetworkPlayer, GoesOnPlayingWhenARelayReplaysWhatItHasPlayed)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    const std::vector<WirePacket> packets = tonePackets(500, 20);
+    const auto start = std::chrono::steady_clock::now();
+    const RemoteSpeaker voice(kClassRoom, kRemoteUser, packets);
+    const auto sent = [&] { return static_cast<size_t>((std::chrono::steady_clock::now() - start) / 20ms); };
+    ASSERT_TRUE(waitUntil([&] { return sent() > 320 && blocksOf(500, speaker) > 50; }));
+
+    // Twice what was played more than a second ago, all at once: 280 packets late, within 5 s.
+    const LogCapture log;
+    const size_t now = sent();
+    for (int replay = 0; replay < 2; ++replay) {
+        for (size_t i = now - 200; i < now - 60; ++i)
+            feedWebcamAudio(kClassRoom, kRemoteUser, packets[i]);
+    }
+    const size_t from = speaker.heard().size();
+    runEventsFor(1s);
+    EXPECT_FALSE(log.contains("this case should not be seen"));
+    EXPECT_GE(blocksOf(500, speaker.heard(from)), 45) << "of the 50 in the second after";
 }
 
 TEST_F(NetworkPlayer, AGoodStreamIsHeardAfterGarbage)

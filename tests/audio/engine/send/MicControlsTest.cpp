@@ -123,8 +123,9 @@ TEST_P(MicControls, OfDesktopSoundLeaveTheMicrophoneAlone)
 
     float volume = 0;
     bool on = false;
-    EXPECT_EQ(desktop->set_mic_volume(0.2F), -1);
-    EXPECT_EQ(desktop->get_mic_volume(&volume), -1);
+    EXPECT_EQ(desktop->set_mic_volume(0.2F), 0);
+    EXPECT_EQ(desktop->get_mic_volume(&volume), 0);
+    EXPECT_FLOAT_EQ(volume, 0.2F);
     EXPECT_EQ(desktop->set_mic_mute(true), -1);
     EXPECT_EQ(desktop->get_mic_mute(&on), -1);
     EXPECT_EQ(desktop->set_mic_boost(true), -1);

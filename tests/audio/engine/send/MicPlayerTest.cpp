@@ -356,6 +356,43 @@ TEST_F(MicPlayer, SendsDesktopSoundAmplifiedThroughItsOwnCallback)
     EXPECT_EQ(packetsSent(), 0U);
 }
 
+/// Whether the desktop sound's packets come to carry a tone of 500 Hz at about `amplitude`.
+bool sendsDesktopToneAt(double amplitude)
+{
+    const size_t first = sentScreenAudio().packets.size();
+    return waitUntil([&] {
+        const auto packets = sentScreenAudio().packets;
+        if (packets.size() < first + 25)
+            return false;
+        const Samples sound = decodeFromWire(std::span(packets).last(25));
+        return std::abs(amplitudeAt(std::span(sound).last(3200), 500, kRate) - amplitude) < amplitude / 10;
+    });
+}
+
+TEST_F(MicPlayer, TheVolumeOfDesktopSoundMutesAndAmplifiesIt)
+{
+    const SoundPlayback music("speaker", tone(500, kRate, 60, 1000), kRate);
+    const auto desktop = open(AUDIO_DESKTOP);
+    float volume = 0;
+    EXPECT_EQ(desktop->get_mic_volume(&volume), 0);
+    EXPECT_FLOAT_EQ(volume, 1.1F) << "the volume whose gain desktop sound has at first";
+
+    EXPECT_EQ(desktop->set_mic_volume(0), 0);
+    runEventsFor(100ms);
+    const size_t whenMuted = sentScreenAudio().packets.size();
+    runEventsFor(1s);
+    EXPECT_EQ(sentScreenAudio().packets.size(), whenMuted);
+    EXPECT_EQ(desktop->get_mic_volume(&volume), 0);
+    EXPECT_EQ(volume, 0);
+
+    EXPECT_EQ(desktop->set_mic_volume(1), 0);
+    EXPECT_TRUE(sendsDesktopToneAt(1000)) << "without a gain";
+    EXPECT_EQ(desktop->set_mic_volume(1.3F), 0);
+    EXPECT_TRUE(sendsDesktopToneAt(10000));
+    EXPECT_EQ(desktop->get_mic_volume(&volume), 0);
+    EXPECT_FLOAT_EQ(volume, 1.3F);
+}
+
 TEST_F(MicPlayer, RefusesOpensThatCannotWork)
 {
     const LogCapture log;
