@@ -26,7 +26,8 @@ public:
     {
         m_previews = Inbox<QImage>::make(
             "LiveMonitor", *receiver, 1, [](const QImage&) { return size_t{1}; },
-            [receiver, signal](const QImage& image, bool) { emit(receiver->*signal)(image); });
+            [receiver, signal](const QImage& image, bool) { emit(receiver->*signal)(image); },
+            Inbox<QImage>::Drops::AreWanted);
         connect(previewingDecoder(), &PreviewingDecoder::imageReady, previewingDecoder(),
                 [previews = m_previews](const QImage& image) { previews->put(image); });
     }
