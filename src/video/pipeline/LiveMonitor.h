@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-class LiveMonitorCache;
 class LiveMonitorReader;
 
 /// The pipeline that shows one remote stream: receive cache and reader, and a decoder that previews.
@@ -46,7 +45,7 @@ protected:
     explicit LiveMonitor(WorkerPtr<LiveMonitorReader> monitorReader);
 
 private:
-    LiveMonitor(WorkerPtr<LiveMonitorReader>&& monitorReader, LiveMonitorCache* cache);
+    static Stages stagesOf(WorkerPtr<LiveMonitorReader> reader);
 
     PreviewingDecoder* previewingDecoder() const { return static_cast<PreviewingDecoder*>(decoder()); }
     void connectPipeline();
