@@ -250,6 +250,21 @@ TEST_F(FrameCacheTest, AsksForNoMoreThanTheSenderSentAtAnyTime)
     }
 }
 
+TEST_F(FrameCacheTest, ANewCacheMayAskForMuchOfItsFirstLargeFrameButARestartEarnsNothing)
+{
+    constexpr uint16_t kSlices = 400;
+    cache.resize(10, 15);
+    for (const uint32_t first : {10, 1000}) {
+        if (first != 10)
+            cache.reset(); // The sender started again.
+        push(first, delta);
+        cache.push(first * 10 + 1, bytesOf(makeSlice({first + 1, kSlices, 0}, "x")));
+        stream(first + 2, 2);
+    }
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].size(), kSlices - 1U);
+}
+
 TEST_F(FrameCacheTest, RecoversAFifthLostAndReorderedWhenTheLostAreSentAgain)
 {
     constexpr int kFrames = 900; // A minute at 15 fps.
