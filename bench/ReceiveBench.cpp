@@ -7,6 +7,7 @@
 #include "ZavLiveWebcamMonitor.h"
 #include "ZavMediaProtocol.h"
 #include "core/Clock.h"
+#include "host/HostileStream.h"
 #include "support/Participants.h"
 #include "support/Slices.h"
 #include "support/TestWindow.h"
@@ -46,6 +47,12 @@ public:
     double cpuPerFrame() const
     {
         return cpuPerUnit(idleFor, [this] { return m_shown; });
+    }
+
+    /// For each frame fed, whether or not it is shown.
+    double cpuPerFrameFed() const
+    {
+        return cpuPerUnit(idleFor, [this] { return m_turn; });
     }
 
 private:
@@ -153,12 +160,26 @@ private:
 
 } // namespace
 
+/// A peer's few bytes a frame, which FFmpeg would spend many times an honest frame's time on, against an
+/// honest stream of the largest size that a camera sends.
+void benchHostileFrames()
+{
+    const Clip honest = encodeClip({1920, 1080});
+    const QList<QByteArray> units = hostileStream();
+    const Clip hostile(units.begin(), units.end());
+    compare(
+        "a frame of a hostile 4096 x 4096 stream, against an honest 1080p one", "frame",
+        [&hostile] { return Audience(hostile, 1).cpuPerFrameFed(); },
+        [&honest] { return Audience(honest, 1).cpuPerFrameFed(); }, 1.0);
+}
+
 void benchReceiving()
 {
     const Clip clip = encodeClip({1280, 720});
     compare(
         "receive 720p at 15 fps", "frame", [&clip] { return Audience(clip, 1).cpuPerFrame(); },
         [&clip] { return BareReceiver(clip).cpuPerFrame(); }, 1.10);
+    benchHostileFrames();
     benchManyMonitors();
 }
 

@@ -37,7 +37,10 @@ constexpr double kCpuSecondsPerPacket = 20e-6;
 constexpr double kCpuSecondsPerFrame = 200e-6;
 constexpr size_t kBaseHeapBytes = 256 << 10; ///< A decoder and the buffers of one pull.
 constexpr size_t kHeapBytesPerPacket = 512;  ///< A queued packet, and the copy that the fuzzer hands in.
-constexpr size_t kIdsPerPacket = 2;
+/// What the host may be asked to send again on a peer's behalf: a list's worth up front, then a couple of
+/// packets for each one that came.
+constexpr size_t kMostResendIdsUpFront = JitterQueue::kMaxMissingNumbers;
+constexpr size_t kMostResendIdsPerPacket = 2;
 /// Each kind of line that a peer can cause is logged once a second at most.
 constexpr uint64_t kPeerLineKinds = 2;
 /// What setting the delay logs: the host's own doing, not the peer's.
@@ -138,7 +141,7 @@ public:
                    "the processor time follows the packets and the frames");
         requireFor(heapBytes <= kBaseHeapBytes + kHeapBytesPerPacket * m_packets,
                    "the memory held at once follows the packets");
-        requireFor(m_idsAsked <= kIdsPerPacket * m_packets + JitterQueue::kMaxMissingNumbers,
+        requireFor(m_idsAsked <= kMostResendIdsUpFront + kMostResendIdsPerPacket * m_packets,
                    "a few ids are asked for again for each packet");
         requireFor(lines <= kLinesPerDelay * m_delays + kPeerLineKinds * lineSeconds,
                    "a peer writes no more than a line a second");

@@ -27,9 +27,14 @@ constexpr double kReceiveCpuSeconds = 0.02;
 constexpr double kReceiveCpuSecondsPerByte = 20e-6;
 constexpr size_t kReceiveHeapBytes = 1 << 20;
 constexpr size_t kReceiveHeapBytesPerByte = 16;
-constexpr size_t kResendIdsPerSlice = 2;
 constexpr uint64_t kLogLines = 16;
 constexpr uint64_t kInputBytesPerLogLine = 32;
+
+// What the host may be asked to send again on a peer's behalf: a few large key frames' slices up front, since
+// a new viewer may have lost much of its first, and then a couple for each slice that came. Twice what the
+// cache means to ask, so that only a fault trips them.
+constexpr size_t kMostResendIdsUpFront = 1024;
+constexpr size_t kMostResendIdsPerSlice = 2;
 
 // What decoding and converting may spend. A few bytes of H.264 can describe a large picture, so the decoder
 // is bounded by the pictures that it may hold, and its time by the packets, by the pixels that come out, or
@@ -91,7 +96,7 @@ public:
                                           kDecodeCpuSecondsPerPixel * pixels +
                                           kDecodeCpuSecondsPerHeldByte * static_cast<double>(m_heldBytes),
                 "decoding takes time in proportion to its packets and pictures");
-        require(m_resendIds <= kResendIdsPerSlice * m_slices,
+        require(m_resendIds <= kMostResendIdsUpFront + kMostResendIdsPerSlice * m_slices,
                 "what is asked for again is in proportion to the slices that came");
     }
 

@@ -3,6 +3,7 @@
 #include "video/VideoPacket.h"
 #include "video/transport/VideoSlice.h"
 
+#include <QByteArray>
 #include <QtEndian>
 
 #include <algorithm>
@@ -85,6 +86,23 @@ Bytes stallingKeyFrameSeed()
     return fromBase64("AQUDDwAAAWdkAAqsepEAAAFo68MAAAFliIQAAAFliIQ=");
 }
 
+/// A key frame of 4096 x 4096 cut off 12 bytes into its picture, then pictures cut off 6 bytes in: FFmpeg
+/// would fill in every pixel of each, concealing the damage.
+Bytes largeDamagedPicturesSeed()
+{
+    const auto frame = [](const char* hex) {
+        const QByteArray unit = QByteArray::fromHex(hex);
+        Bytes buffer{kFps};
+        buffer.insert(buffer.end(), unit.begin(), unit.end());
+        return buffer;
+    };
+    std::vector<Bytes> clip{
+        frame("000001 6742c03cda004000201b0110000003001000000301e8f08042a0 000001 68ce0fc8"
+              "000001 6588843a0c6001e202215c21")};
+    clip.resize(kClipFrames, frame("000001 419a20ebc330"));
+    return asFrames(clip);
+}
+
 } // namespace
 
 std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264Parameters)
@@ -138,5 +156,6 @@ std::vector<Bytes> videoSeeds()
         asHostileSlices(6978, 200), // The most that passes the cap of a frame's size.
         asHostileSlices(4, 400),
         stallingKeyFrameSeed(),
+        largeDamagedPicturesSeed(),
     };
 }

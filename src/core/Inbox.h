@@ -14,9 +14,9 @@
 /// Carries values from any thread to a receiver's thread, in order, and never makes the sender wait.
 ///
 /// What waits is bounded: when the receiver falls behind by more than `capacity` (counted by `cost`), the
-/// oldest values go, and a warning says how many. The receiver wakes once for all that has come meanwhile.
-/// Made as a shared object, since a sender may still be inside `put` when the receiver goes; the receiver
-/// calls `close` before it is destroyed, on its own thread.
+/// oldest values go, and a warning says how many, unless that is what the receiver wants. The
+/// receiver wakes once for all that has come meanwhile. Made as a shared object, since a sender may still be
+/// inside `put` when the receiver goes; the receiver calls `close` before it is destroyed, on its own thread.
 template <typename T>
 class Inbox : public std::enable_shared_from_this<Inbox<T>> {
 public:
@@ -24,11 +24,17 @@ public:
     using Handler = std::function<void(const T& value, bool afterLoss)>;
     using Cost = std::function<size_t(const T& value)>;
 
+    /// What it means when values are dropped.
+    enum class Drops {
+        AreLosses,
+        AreWanted, ///< The receiver would rather skip than fall behind, so there is nothing to tell.
+    };
+
     static std::shared_ptr<Inbox> make(const char* name, QObject& receiver, size_t capacity, Cost cost,
-                                       Handler handler)
+                                       Handler handler, Drops drops = Drops::AreLosses)
     {
         return std::shared_ptr<Inbox>(
-            new Inbox(name, receiver, capacity, std::move(cost), std::move(handler)));
+            new Inbox(name, receiver, capacity, std::move(cost), std::move(handler), drops));
     }
 
     /// Any thread.
@@ -53,7 +59,7 @@ public:
                     m_receiver, [self = this->shared_from_this()] { self->deliver(); }, Qt::QueuedConnection);
             }
         }
-        for (; dropped > 0; --dropped) {
+        for (; dropped > 0 && m_drops == Drops::AreLosses; --dropped) {
             if (const auto count = m_dropLines.count())
                 qWarning().noquote() << QString("[%1] Fell behind, and dropped the oldest").arg(m_name)
                                      << LogThrottle::times(*count);
@@ -85,11 +91,12 @@ private:
         bool afterLoss;
     };
 
-    Inbox(const char* name, QObject& receiver, size_t capacity, Cost cost, Handler handler)
+    Inbox(const char* name, QObject& receiver, size_t capacity, Cost cost, Handler handler, Drops drops)
         : m_name(name)
         , m_capacity(capacity)
         , m_cost(std::move(cost))
         , m_handler(std::move(handler))
+        , m_drops(drops)
         , m_receiver(&receiver)
     {
     }
@@ -121,6 +128,7 @@ private:
     const size_t m_capacity;
     const Cost m_cost;
     const Handler m_handler;
+    const Drops m_drops;
     LogThrottle m_dropLines;
 
     std::mutex m_mutex;

@@ -1,11 +1,14 @@
+#include "HostileStream.h"
 #include "Viewer.h"
 #include "support/Clip.h"
 #include "support/LogCapture.h"
+#include "support/Pictures.h"
 #include "support/Process.h"
 #include "support/Wait.h"
 
 #include <QElapsedTimer>
 
+#include <climits>
 #include <map>
 #include <random>
 #include <thread>
@@ -199,6 +202,7 @@ TEST(Monitor, KeepsOnlyTheNewestPictureForAHostWhoseThreadIsBusy)
     ZavMediaProtocol::setGetDelayCallback([] { return 0; });
     const Clip clip(kSize, 10);
     WebcamViewer viewer;
+    const LogCapture log;
 
     // The host's thread feeds, but handles nothing else for a while: every picture would wait for it.
     constexpr int kFrames = 60;
@@ -209,6 +213,7 @@ TEST(Monitor, KeepsOnlyTheNewestPictureForAHostWhoseThreadIsBusy)
     runEventsFor(1s);
     EXPECT_THAT(viewer.images.size(), AllOf(Ge(1), Lt(4)));
     EXPECT_TRUE(getsShown(viewer, clip, 2 + kFrames));
+    EXPECT_FALSE(log.contains("Fell behind")) << "which is what it is for";
 }
 
 TEST(Monitor, ShowsAGoodStreamAfterGarbage)
@@ -323,10 +328,131 @@ TEST(Monitor, AFloodOfHostileSlicesCostsFewLinesAndRequestsAndAGoodStreamFollows
     // The decoder complains of the broken key frames in the engine's log, not around it, and rarely.
     EXPECT_LT(written.lines().filter(" @ 0x").size(), 100);
     EXPECT_THAT(log.count("[FFmpeg:h264]"), AllOf(Ge(1), Lt(100)));
-    // The broken key frames keep the decoder from giving pictures, so it starts again now and then.
-    EXPECT_THAT(log.count("[VideoDecoder] No picture came of"), AllOf(Ge(1), Lt(5)));
+    // The decoder starts afresh at the key frame after each broken one, and so quietly.
+    EXPECT_LT(log.count("[VideoDecoder] No picture came of"), 5);
     EXPECT_LT(log.count("Open decoder context"), 5);
     EXPECT_LT(resendIds, 2 * kSlices);
     const std::string statistics = viewer.monitor.getReceivingStatisticsData();
     EXPECT_THAT(statistics, Not(HasSubstr("-"))) << statistics;
+}
+
+TEST(Monitor, ShowsNoPictureOfAHostileStreamThatFFmpegLeavesDamaged)
+{
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    const Clip clip(kSize, 10);
+    WebcamViewer viewer;
+    QList<QSize> shown;
+    QObject::connect(&viewer.monitor, &ZavLiveWebcamMonitor::imageReady,
+                     [&](const QImage& image) { shown.append(image.size()); });
+
+    // At a sender's pace, so that a viewer would have time to show each of them.
+    constexpr int kFrames = 20;
+    const QList<QByteArray> hostile = hostileStream(kFrames);
+    for (int index = 0; index < kFrames; ++index) {
+        WebcamViewer::feedFrame(2 + index, 15, hostile[index]);
+        runEventsFor(1000ms / 15);
+    }
+    EXPECT_TRUE(getsShown(viewer, clip, 2 + kFrames));
+    EXPECT_THAT(shown, Not(testing::Contains(QSize(4096, 4096))));
+}
+
+namespace {
+
+/// A key frame of `clip` that fills `slices` slices, with filler data behind the picture.
+QByteArray keyFrameOfSlices(const Clip& clip, int slices)
+{
+    constexpr int kPayloadBytes = 1200;
+    const QByteArray& picture = clip.accessUnits.first();
+    const int fillerBytes = slices * kPayloadBytes - kPayloadBytes / 2 - picture.size();
+    return picture + QByteArray::fromHex("0000010c") + QByteArray(fillerBytes, '\xff') + '\x80';
+}
+
+/// A viewer that joins a running sender, and loses a burst of slices of the first key frame that it gets.
+template <typename AnyViewer>
+void expectTheFirstKeyFrameDespiteABurst(int keyFrameSlices, int burst,
+                                         void (*setRetrans)(ZavMediaProtocol::RetransCallback))
+{
+    static std::mutex mutex;
+    static std::map<uint, QByteArray> lost;
+    lost.clear();
+    setRetrans([](uint64_t, uint64_t, std::vector<uint>& msgids) {
+        const std::lock_guard lock(mutex);
+        for (const uint msgid : msgids)
+            AnyViewer::feed(lost.at(msgid), msgid);
+        return true;
+    });
+
+    // Frames come faster than the cache's tick, which lets them go only once they stop.
+    constexpr int kFps = 5;
+    ZavMediaProtocol::setGetDelayCallback([] { return kDepth * 1000 / kFps; });
+    const Clip clip(kSize, 10);
+    AnyViewer viewer;
+    uint msgid = 1000;
+    const auto send = [&](uint32_t seq, const QByteArray& unit, int firstLost = INT_MAX) {
+        const QList<QByteArray> slices = sliceFrame(seq, kFps, unit);
+        for (int slice = 0; slice < slices.size(); ++slice, ++msgid) {
+            if (slice >= firstLost && slice < firstLost + burst) {
+                const std::lock_guard lock(mutex);
+                lost[msgid] = slices[slice];
+            } else {
+                AnyViewer::feed(slices[slice], msgid);
+            }
+        }
+        return slices.size();
+    };
+
+    // The end of a group of pictures that it cannot show.
+    constexpr int kFramesBeforeTheKeyFrame = 3;
+    for (int index = 0; index < kFramesBeforeTheKeyFrame; ++index)
+        send(2 + index, clip.accessUnits[1 + index]);
+    const uint32_t keySeq = 2 + kFramesBeforeTheKeyFrame;
+    ASSERT_EQ(send(keySeq, keyFrameOfSlices(clip, keyFrameSlices), 10), keyFrameSlices);
+    for (int index = 1; index < clip.accessUnits.size(); ++index) {
+        send(keySeq + index, clip.accessUnits[index]);
+        // It is asked for once two younger frames have come, and the answer comes before it is due.
+        if (index == 2) {
+            ASSERT_TRUE(waitUntil([&] { return viewer.statistic("slice", "aimed") == burst; }));
+        }
+    }
+
+    // The clip has no other key frame: each frame after the burst, and so every picture of the clip, is
+    // shown.
+    ASSERT_TRUE(
+        waitUntil([&] { return !viewer.images.isEmpty() && clip.indexOf(viewer.images.last()) == 9; }));
+    EXPECT_EQ(viewer.statistic("packet", "incomplete"), 0);
+    EXPECT_EQ(viewer.statistic("packet", "noref"), kFramesBeforeTheKeyFrame);
+}
+
+} // namespace
+
+TEST(Monitor, ANewViewerAsksForWhatABurstTookOfItsFirstKeyFrame)
+{
+    {
+        SCOPED_TRACE("camera");
+        expectTheFirstKeyFrameDespiteABurst<WebcamViewer>(120, 100,
+                                                          ZavMediaProtocol::setRetransWebcamVideoCallback);
+    }
+    {
+        SCOPED_TRACE("screen");
+        expectTheFirstKeyFrameDespiteABurst<ScreenViewer>(300, 190,
+                                                          ZavMediaProtocol::setRetransScreenVideoCallback);
+    }
+}
+
+TEST(Monitor, LetsGoOfTheMemoryOfLargePicturesOnceTheyStopComing)
+{
+    ZavMediaProtocol::setGetDelayCallback([] { return 0; });
+    const Clip large({4096, 4096}, 4);
+    const Clip small({64, 48}, 4);
+    WebcamViewer viewer;
+    const double before = heapMebibytes();
+    ASSERT_TRUE(getsShown(viewer, large, 2));
+    runEventsFor(100ms); // For the pictures that were on their way.
+    viewer.images.clear();
+    const double held = heapMebibytes() - before;
+
+    runEventsFor(5s);
+    viewer.images.clear();
+    EXPECT_LT(heapMebibytes() - before, 16.0) << held << " MiB were held while the pictures came";
+    EXPECT_TRUE(getsShown(viewer, small, 200)) << "when the sender comes back";
 }

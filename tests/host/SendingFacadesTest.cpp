@@ -2,6 +2,7 @@
 #include "ZavLiveScreen.h"
 #include "ZavLiveWebcam.h"
 
+#include "support/LogCapture.h"
 #include "support/Pictures.h"
 #include "support/Sandbox.h"
 #include "support/Slices.h"
@@ -202,6 +203,24 @@ TEST(ZavLiveScreen, SendsItsRectangleUntilTheDisplayIsGone)
 
     display.kill();
     EXPECT_TRUE(waitUntil([&] { return failures > 0; }));
+}
+
+TEST(ZavLiveScreen, ARectangleTooSmallToEncodeFailsOnceWithOneLine)
+{
+    const DisplayServer display;
+    for (const int side : {2, 3}) {
+        const LogCapture log;
+        const SentSlices sent;
+        ZavLiveScreen screen(kSender, 0, 0, side, side, 1);
+        int failures = 0;
+        QObject::connect(&screen, &ZavLiveScreen::failed, [&] { ++failures; });
+        ASSERT_TRUE(waitUntil([&] { return failures > 0; })) << side;
+        runEventsFor(2s); // A dozen pictures.
+        EXPECT_EQ(failures, 1) << side;
+        EXPECT_EQ(log.count("[VideoEncoder] Could not open video codec"), 1) << side;
+        EXPECT_EQ(log.count("[VideoEncoder] Failed"), 0) << side;
+        EXPECT_TRUE(sent.screen(kSender).isEmpty()) << side;
+    }
 }
 
 TEST(SendingFacades, DestroyedAtAnyMomentTheyLeaveNothingBehind)

@@ -67,6 +67,14 @@ QImage CanvasPool::make(int width, int height)
     return QImage(bits, width, height, lineBytes, QImage::Format_RGB32, giveBack, lease);
 }
 
+void CanvasPool::clear()
+{
+    std::vector<Pixels> spare;
+    const std::lock_guard lock(m_shelf->mutex);
+    m_shelf->canvasBytes = 0;
+    std::swap(spare, m_shelf->spare);
+}
+
 void CanvasPool::giveBack(void* lease)
 {
     const std::unique_ptr<Lease> returned(static_cast<Lease*>(lease));

@@ -18,6 +18,9 @@ public:
     /// An image whose pixels nobody else holds. Null when memory is short.
     QImage make(int width, int height);
 
+    /// Lets go of the spare canvases, and of those still out once they come back.
+    void clear();
+
 private:
     struct Shelf;
     struct Lease;

@@ -19,6 +19,13 @@ QImage PictureConverter::convert(const AVFrame& picture)
     return image;
 }
 
+void PictureConverter::letGo()
+{
+    m_scaler.reset();
+    m_layout = {};
+    m_canvases.clear();
+}
+
 void PictureConverter::prepareScaler(const Layout& layout)
 {
     if (layout == m_layout)

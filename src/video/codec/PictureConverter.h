@@ -12,6 +12,9 @@ public:
     /// cannot be converted or memory is short.
     QImage convert(const AVFrame& picture);
 
+    /// Lets go of what it keeps for the pictures to come, for a stream that has stopped.
+    void letGo();
+
 private:
     struct Layout {
         int width = 0;

@@ -1,7 +1,7 @@
 #include "video/codec/PreviewingDecoder.h"
 
 PreviewingDecoder::PreviewingDecoder(Worker* neighbour)
-    : VideoDecoder(nullptr, neighbour)
+    : VideoDecoder(nullptr, neighbour, Source::Peer)
 {
     connect(this, &VideoDecoder::decoded, this, &PreviewingDecoder::preview, Qt::DirectConnection);
 }
@@ -12,4 +12,9 @@ void PreviewingDecoder::preview(const VideoFrame& vf)
         return;
     if (const QImage image = m_converter.convert(*vf.frame()); !image.isNull())
         emit imageReady(image);
+}
+
+void PreviewingDecoder::lettingGo()
+{
+    m_converter.letGo();
 }

@@ -8,7 +8,7 @@
 /// A decoder that also turns its pictures into RGB32 images, on the thread that decodes, where the picture
 /// just decoded is still in the processor's cache: handing a 720p picture to another thread costs about a
 /// third of what converting it does. Like a previewer it converts only the newest picture: none while packets
-/// wait at its bounded input.
+/// wait at its bounded input. It decodes a peer's stream.
 class PreviewingDecoder : public VideoDecoder {
     Q_OBJECT
 
@@ -22,6 +22,7 @@ signals:
 
 private:
     void preview(const VideoFrame& vf);
+    void lettingGo() override;
 
     PictureConverter m_converter;
 };

@@ -1,6 +1,9 @@
 #include "video/codec/VideoDecoder.h"
 
+#include "core/Clock.h"
+
 #include <QDebug>
+#include <QTimer>
 
 #include <utility>
 
@@ -29,6 +32,11 @@ constexpr size_t kPacketOverheadBytes = 4096;
 /// stream's own key frames lead to, and they do not end the wait.
 constexpr int kMostPacketsWithoutPicture = 2 * 16 + 1;
 
+/// How long a peer's stream may give no picture before the decoder lets go of its pictures, which can be
+/// hundreds of megabytes: several times the frame interval of the slowest stream that a sender makes. A
+/// stream that resumes after so long has lost frames meanwhile, and so resumes at a key frame anyway.
+constexpr int kIdleMs = 3000;
+
 int getBufferWithinBudget(AVCodecContext* context, AVFrame* frame, int flags)
 {
     const int64_t pictureBytes =
@@ -49,9 +57,10 @@ void limitMemory(AVCodecContext& context)
 
 } // namespace
 
-VideoDecoder::VideoDecoder(const AVCodecParameters* parameters, Worker* neighbour)
+VideoDecoder::VideoDecoder(const AVCodecParameters* parameters, Worker* neighbour, Source source)
     : Worker("VideoDecoder", neighbour)
-    , m_context(openDecoder(parameters))
+    , m_source(source)
+    , m_context(openDecoder(parameters, source))
     , m_frame(av_frame_alloc())
 {
     if (parameters)
@@ -104,6 +113,12 @@ void VideoDecoder::changeInput(const VideoDecodeCodecContext& vcc)
 
 void VideoDecoder::decodeAndEmit(const VideoPacket& vp)
 {
+    if (m_reopenAtKeyFrame) {
+        // What the other pictures build on has gone.
+        if (!(vp.flags() & AV_PKT_FLAG_KEY))
+            return;
+        openInput(false);
+    }
     if (!m_context) {
         qDebug("[VideoDecoder] The CodecContext isn't open.");
         return;
@@ -116,7 +131,7 @@ void VideoDecoder::decodeAndEmit(const VideoPacket& vp)
     av_frame_unref(m_frame.get());
 }
 
-ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters, bool announce)
+ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters, Source source, bool announce)
 {
     if (!parameters)
         return nullptr;
@@ -133,6 +148,12 @@ ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters, 
     }
     if (codec->id == AV_CODEC_ID_H264)
         limitMemory(*context);
+    if (source == Source::Peer) {
+        // Without concealment FFmpeg leaves a damaged picture unmarked, so the first error, which no honest
+        // stream has, fails the packet instead; `decode` then lets go of the context.
+        context->error_concealment = 0;
+        context->err_recognition |= AV_EF_EXPLODE;
+    }
 
     if (announce)
         qDebug("Open decoder context: %s", codec->name);
@@ -149,8 +170,9 @@ ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters, 
 
 void VideoDecoder::openInput(bool announce)
 {
-    m_context = openDecoder(m_input->codecpar(), announce);
+    m_context = openDecoder(m_input->codecpar(), m_source, announce);
     m_packetsWithoutPicture = 0;
+    m_reopenAtKeyFrame = false;
 }
 
 bool VideoDecoder::decode(const AVPacket& packet)
@@ -169,8 +191,53 @@ bool VideoDecoder::decode(const AVPacket& packet)
             return false;
     }
 
-    const bool decoded = avcodec_send_packet(m_context.get(), &packet) >= 0 &&
-                         avcodec_receive_frame(m_context.get(), m_frame.get()) >= 0;
+    const int sent = avcodec_send_packet(m_context.get(), &packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && m_source == Source::Peer) {
+        dropContext(); // As for a damaged picture, below.
+        return false;
+    }
+    const bool decoded = sent >= 0 && avcodec_receive_frame(m_context.get(), m_frame.get()) >= 0;
     m_packetsWithoutPicture = decoded ? 0 : m_packetsWithoutPicture + 1;
-    return decoded;
+    if (!decoded)
+        return false;
+
+    notePicture();
+    if (m_source == Source::Local || m_frame->decode_error_flags == 0)
+        return true;
+
+    // Those that build on it would share its damage, and converting a large grey picture and handing it on
+    // would cost more than decoding it. FFmpeg, which then conceals nothing, would also go on marking later
+    // pictures as damaged, honest ones too, so the context goes with it.
+    av_frame_unref(m_frame.get());
+    dropContext();
+    return false;
+}
+
+void VideoDecoder::dropContext()
+{
+    m_context.reset();
+    m_reopenAtKeyFrame = m_input.has_value();
+}
+
+void VideoDecoder::notePicture()
+{
+    if (m_source != Source::Peer)
+        return;
+    m_lastPictureMs = Clock::nowMs();
+    if (!std::exchange(m_idleCheckDue, true))
+        QTimer::singleShot(kIdleMs, this, &VideoDecoder::letGoWhenIdle);
+}
+
+/// One check for each idle interval, rather than a timer restarted for each picture.
+void VideoDecoder::letGoWhenIdle()
+{
+    const int64_t idleMs = Clock::nowMs() - m_lastPictureMs;
+    if (idleMs < kIdleMs) {
+        QTimer::singleShot(static_cast<int>(kIdleMs - idleMs), this, &VideoDecoder::letGoWhenIdle);
+        return;
+    }
+    m_idleCheckDue = false;
+    if (m_context)
+        dropContext();
+    lettingGo();
 }

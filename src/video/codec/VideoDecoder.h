@@ -19,9 +19,20 @@ class VideoDecoder : public Worker {
     Q_OBJECT
 
 public:
+    /// Whose pictures it decodes.
+    enum class Source {
+        Local,
+        /// A remote peer's, who may send a few bytes that FFmpeg would spend many times an honest picture's
+        /// time on, concealing the damage of a picture that they leave broken. No honest picture needs that:
+        /// the receive cache hands on only whole frames, and starts again at a key frame after a gap. So a
+        /// damaged picture is dropped unconcealed, and the pictures of a stream that stopped are let go.
+        Peer,
+    };
+
     /// Without parameters, the first few packets wait for the first `changeInput`, and others are dropped.
     /// With a `neighbour`, on its thread (see `Worker`).
-    explicit VideoDecoder(const AVCodecParameters* parameters = nullptr, Worker* neighbour = nullptr);
+    explicit VideoDecoder(const AVCodecParameters* parameters = nullptr, Worker* neighbour = nullptr,
+                          Source source = Source::Local);
     ~VideoDecoder() override;
 
     using PacketSink = std::function<void(const VideoPacket& vp)>;
@@ -41,10 +52,21 @@ protected:
     /// Whether packets wait at the bounded input, besides the one being decoded.
     bool hasWaitingInput() const { return m_inbox->hasWaiting(); }
 
+    /// A peer's stream has given no picture for a while, and the decoder has let go of its pictures. An
+    /// override lets go of what it keeps for them too.
+    virtual void lettingGo() {}
+
 private:
-    static ff::CodecContext openDecoder(const AVCodecParameters* parameters, bool announce = true);
+    static ff::CodecContext openDecoder(const AVCodecParameters* parameters, Source source,
+                                        bool announce = true);
     /// A fresh context for `m_input`, which must be known.
     void openInput(bool announce);
+    /// Of a peer's stream that stopped or left it damaged, until a fresh one opens at the next key frame.
+    void dropContext();
+
+    /// Notes that a picture came out, and watches for the moment when none has for a while.
+    void notePicture();
+    void letGoWhenIdle();
 
     void decodeAndEmit(const VideoPacket& vp);
     void receive(const VideoPacket& vp, bool afterLoss);
@@ -52,11 +74,15 @@ private:
     /// True when a picture came out, into `m_frame`.
     bool decode(const AVPacket& packet);
 
+    const Source m_source;
     std::optional<VideoDecodeCodecContext> m_input; ///< None until the stream is known.
     ff::CodecContext m_context;
+    bool m_reopenAtKeyFrame = false; ///< `m_context` was dropped.
     const ff::Frame m_frame;
     int m_packetsWithoutPicture = 0; ///< Taken by `m_context` since its last picture came out.
     LogThrottle m_restartLines;
+    int64_t m_lastPictureMs = 0; ///< Of the performance counter.
+    bool m_idleCheckDue = false;
 
     /// What came before the input was known: a receive cache may hand on its first frames before the reader,
     /// on another thread, has announced the input, and the first is the key frame that the others need.

@@ -70,11 +70,8 @@ void VideoEncoder::setTuning(AVCodecContext& context, const char* tune, const ch
 
 void VideoEncoder::encode(AVFrame& picture)
 {
-    if (!prepareFor(picture.width, picture.height)) {
-        qWarning("[VideoEncoder] Failed to open encoding context.");
-        emit failed(ZavErrorEncoderOpen);
+    if (!prepareFor(picture.width, picture.height))
         return;
-    }
     // Every captured picture is marked as an intra picture, and the codec would take that as an order.
     picture.pict_type = AV_PICTURE_TYPE_NONE;
     feed(&picture);
@@ -82,16 +79,21 @@ void VideoEncoder::encode(AVFrame& picture)
 
 bool VideoEncoder::prepareFor(int width, int height)
 {
-    const int64_t bitrate = wholeBits(bitrateFor(width, height));
-    if (m_context && m_context->width == width && m_context->height == height && m_bitrate == bitrate)
-        return true;
+    const Opening wanted{width, height, wholeBits(bitrateFor(width, height))};
+    // What was refused once would be refused for every picture, several times a second, for as long as the
+    // size and the bitrate stay: it fails once.
+    if (wanted == m_opening)
+        return m_context != nullptr;
 
     drainAndClose();
-    m_bitrate = bitrate;
+    m_opening = wanted;
     m_context = openEncoder(width, height);
-    if (m_context)
-        emit codecChanged(VideoEncodeCodecContext(m_context.get(), 0));
-    return m_context != nullptr;
+    if (!m_context) {
+        emit failed(ZavErrorEncoderOpen);
+        return false;
+    }
+    emit codecChanged(VideoEncodeCodecContext(m_context.get(), 0));
+    return true;
 }
 
 ff::CodecContext VideoEncoder::openEncoder(int width, int height) const
@@ -122,7 +124,7 @@ void VideoEncoder::setupCodecContext(int width, int height, AVCodecContext& cont
     context.time_base = {1, m_timeBaseDenominator};
     context.thread_count = 1;
     context.pix_fmt = AV_PIX_FMT_YUV420P;
-    context.bit_rate = m_bitrate;
+    context.bit_rate = m_opening->bitrate;
 }
 
 /// A codec that looks ahead holds a dozen pictures, which would be missing from a recording.
@@ -131,6 +133,7 @@ void VideoEncoder::drainAndClose()
     if (m_context)
         feed(nullptr);
     m_context.reset();
+    m_opening.reset();
 }
 
 /// Hands over a picture, or null for the end of the stream, and emits the packets that come of it.

@@ -7,9 +7,11 @@
 #include "video/VideoPacket.h"
 
 #include <atomic>
+#include <optional>
 
 /// Encodes the newest waiting YUV420P picture as H.264. Opens at the first picture, and again whenever the
-/// size or the bitrate changes; raises `failed` for each picture that it can't open for.
+/// size or the bitrate changes; raises `failed` once for each size and bitrate that it can't open for, and
+/// drops their pictures.
 /// Its slots run on its own thread.
 class VideoEncoder : public Worker {
     Q_OBJECT
@@ -50,6 +52,15 @@ protected:
     int fps() const { return m_fps; }
 
 private:
+    /// What a context is opened for.
+    struct Opening {
+        int width = 0;
+        int height = 0;
+        int64_t bitrate = 0; ///< Bits per second.
+
+        bool operator==(const Opening&) const = default;
+    };
+
     void encode(AVFrame& picture);
     bool prepareFor(int width, int height);
     ff::CodecContext openEncoder(int width, int height) const;
@@ -62,6 +73,6 @@ private:
     std::atomic<float> m_bitrateX;
     NewestOnly<VideoFrame> m_input;
     ff::CodecContext m_context;
-    int64_t m_bitrate = 0; ///< Bits per second that `m_context` was opened for.
+    std::optional<Opening> m_opening; ///< The last one tried: `m_context`'s, or one refused when it is null.
     bool m_flushed = false;
 };

@@ -5,15 +5,16 @@
 
 #include <QDebug>
 
-LiveMonitor::LiveMonitor(WorkerPtr<LiveMonitorReader> monitorReader)
-    : LiveMonitor(std::move(monitorReader), monitorReader->cache())
-{
-}
-
 // The decoder shares its cache's thread: it is handed a frame as soon as the cache has rebuilt it, and a
 // thread of its own would cost a wake-up for each.
-LiveMonitor::LiveMonitor(WorkerPtr<LiveMonitorReader>&& monitorReader, LiveMonitorCache* cache)
-    : VideoSource(std::move(monitorReader), makeWorker<PreviewingDecoder>(cache))
+VideoSource::Stages LiveMonitor::stagesOf(WorkerPtr<LiveMonitorReader> reader)
+{
+    WorkerPtr<VideoDecoder> decoder = makeWorker<PreviewingDecoder>(reader->cache());
+    return {std::move(reader), std::move(decoder)};
+}
+
+LiveMonitor::LiveMonitor(WorkerPtr<LiveMonitorReader> monitorReader)
+    : VideoSource(stagesOf(std::move(monitorReader)))
 {
     connectPipeline();
 }

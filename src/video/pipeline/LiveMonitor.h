@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-class LiveMonitorCache;
 class LiveMonitorReader;
 
 /// The pipeline that shows one remote stream: receive cache and reader, and a decoder that previews.
@@ -26,7 +25,8 @@ public:
     {
         m_previews = Inbox<QImage>::make(
             "LiveMonitor", *receiver, 1, [](const QImage&) { return size_t{1}; },
-            [receiver, signal](const QImage& image, bool) { emit(receiver->*signal)(image); });
+            [receiver, signal](const QImage& image, bool) { emit(receiver->*signal)(image); },
+            Inbox<QImage>::Drops::AreWanted);
         connect(previewingDecoder(), &PreviewingDecoder::imageReady, previewingDecoder(),
                 [previews = m_previews](const QImage& image) { previews->put(image); });
     }
@@ -45,7 +45,7 @@ protected:
     explicit LiveMonitor(WorkerPtr<LiveMonitorReader> monitorReader);
 
 private:
-    LiveMonitor(WorkerPtr<LiveMonitorReader>&& monitorReader, LiveMonitorCache* cache);
+    static Stages stagesOf(WorkerPtr<LiveMonitorReader> reader);
 
     PreviewingDecoder* previewingDecoder() const { return static_cast<PreviewingDecoder*>(decoder()); }
     void connectPipeline();

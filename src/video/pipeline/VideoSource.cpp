@@ -23,8 +23,8 @@ VideoSource::VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoFilters> 
 {
 }
 
-VideoSource::VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoDecoder> decoder)
-    : VideoSource(std::move(reader), std::move(decoder), nullptr)
+VideoSource::VideoSource(Stages stages)
+    : VideoSource(std::move(stages.reader), std::move(stages.decoder), nullptr)
 {
 }
 

@@ -50,9 +50,14 @@ protected:
     /// With the decoder for captured video, which skips packets when it falls behind.
     VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoFilters> filters);
 
-    /// Without a filter stage, for pictures that are shown as they come: every hand-over to another thread
-    /// costs a wake-up.
-    VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoDecoder> decoder);
+    /// A reader and a decoder, where pictures are shown as they come.
+    struct Stages {
+        WorkerPtr<VideoReader> reader;
+        WorkerPtr<VideoDecoder> decoder;
+    };
+
+    /// Without a filter stage: every hand-over to another thread costs a wake-up.
+    explicit VideoSource(Stages stages);
 
     /// The stages, as the types that the subclass gave to the constructor.
     template <typename Reader = VideoReader>

@@ -22,15 +22,20 @@ constexpr size_t kMaxCacheBytes = 4 * VideoPacketAssembler::kMaxFootprintBytes;
 constexpr size_t kResendIdsPerSlice = 1;
 
 /// What a sender may save up: a few large key frames' worth of lost slices, and no more, so that a sender who
-/// was honest for a while cannot cash it in at once.
+/// was honest for a while cannot cash it in at once. A new viewer has it all: it joins a running stream at a
+/// key frame, the largest frame there is, and without it would show nothing until the next one.
 constexpr size_t kMostResendCredit = 512;
 
 } // namespace
 
 FrameCache::FrameCache(Listener& listener)
     : m_listener(listener)
+    , m_resendCredit(kResendIdsPerSlice, kMostResendCredit, kMostResendCredit)
 {
-    reset();
+    // Not through the throttle: the host, not a peer, makes a cache, and a restart in its first second
+    // deserves a line of its own.
+    qDebug("[LiveMonitorCache] resetting...");
+    clearStream();
 }
 
 void FrameCache::push(uint32_t msgid, std::span<const uint8_t> wire)
@@ -38,7 +43,7 @@ void FrameCache::push(uint32_t msgid, std::span<const uint8_t> wire)
     const std::optional<VideoSlice> slice = VideoSlice::parse(wire);
     if (!slice)
         return;
-    m_resendCredit = std::min(m_resendCredit + kResendIdsPerSlice, kMostResendCredit);
+    m_resendCredit.earn();
     if (VideoPacketAssembler::footprintFor(*slice) > VideoPacketAssembler::kMaxFootprintBytes) {
         ++m_statistics.slice.error;
         return;
@@ -66,6 +71,11 @@ void FrameCache::reset()
 {
     if (const auto count = m_resetLines.count())
         qDebug().noquote() << "[LiveMonitorCache] resetting..." << LogThrottle::times(*count);
+    clearStream();
+}
+
+void FrameCache::clearStream()
+{
     clearCache();
     m_lastPopoutSeq = 0;
     m_lastEmittedSeq = 0;
@@ -87,7 +97,7 @@ bool FrameCache::shouldResetCache(uint32_t seq)
     if (seq >= reference || reference - seq < kRestartDistanceFrames)
         return false;
 
-    if (const auto count = m_resetLines.count())
+    if (const auto count = m_restartLines.count())
         qDebug().noquote() << "[LiveMonitorCache] is going to reset cache:"
                            << "seq=" << seq << (m_frames.empty() ? "lastPopoutSeq=" : "youngestSeq=")
                            << reference << "cache_size=" << m_frames.size() << LogThrottle::times(*count);
@@ -143,11 +153,11 @@ void FrameCache::askForRetransmission()
         VideoPacketAssembler& frame = entry->second;
         // A frame that misses more than its sender paid for waits, and is never asked for in part: a slice
         // that claims thousands of others would name mostly the messages of other senders.
-        if (static_cast<size_t>(frame.missingCount()) > m_resendCredit)
+        if (static_cast<size_t>(frame.missingCount()) > m_resendCredit.ids())
             continue;
         if (const int added = frame.collectMissing(msgids); added > 0) {
             frame.markRetransAsked();
-            m_resendCredit -= static_cast<size_t>(added);
+            m_resendCredit.spend(static_cast<size_t>(added));
         }
     }
     if (msgids.empty())
@@ -194,7 +204,7 @@ bool FrameCache::checkFrame(const VideoPacketAssembler& frame)
     packets.askRetrans += frame.isRetransAsked();
 
     if (!frame.isComplete()) {
-        if (const auto count = m_discardLines.count())
+        if (const auto count = m_brokenLines.count())
             qDebug().noquote() << "[LiveMonitorCache] Discard a broken packet: seq =" << frame.seq()
                                << LogThrottle::times(*count);
         ++packets.incomplete;
@@ -208,7 +218,7 @@ bool FrameCache::checkFrame(const VideoPacketAssembler& frame)
         return false;
     }
     if (frame.seq() != m_lastEmittedSeq + 1) {
-        if (const auto count = m_discardLines.count())
+        if (const auto count = m_discontinuousLines.count())
             qDebug().noquote() << "[LiveMonitorCache] Discard a discontinuous packet: seq =" << frame.seq()
                                << "expected =" << m_lastEmittedSeq + 1 << LogThrottle::times(*count);
         ++packets.discontinuous;

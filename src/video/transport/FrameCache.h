@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LogThrottle.h"
+#include "core/ResendCredit.h"
 #include "video/transport/ReceiveStatistics.h"
 #include "video/transport/VideoPacketAssembler.h"
 
@@ -64,6 +65,8 @@ private:
     std::optional<VideoPacketAssembler> popOldest();
     bool checkFrame(const VideoPacketAssembler& frame);
     void clearCache();
+    /// What `reset` does, without its line.
+    void clearStream();
 
     Listener& m_listener;
     std::map<uint32_t, VideoPacketAssembler> m_frames; ///< By number, and all above `m_lastPopoutSeq`.
@@ -75,14 +78,16 @@ private:
     bool m_broken = true;        ///< Only a key frame is let through.
     bool m_previousFull = false; ///< At the last `pop`.
 
-    /// Each slice that arrives earns the right to ask for one message id again, up to a few frames' worth,
-    /// so what the host is asked to send on a sender's behalf follows what that sender sent.
-    size_t m_resendCredit = 0;
+    /// Earned by each slice that arrives, so that what the host is asked to send on a sender's behalf follows
+    /// what that sender sent. A restart of the stream does not fill it again: a sender restarts at will.
+    ResendCredit m_resendCredit;
     ReceiveStatistics m_statistics;
 
-    // A peer causes these lines at will.
+    // A peer causes these lines at will. Each has a throttle of its own, so that none hides another.
+    LogThrottle m_restartLines;
     LogThrottle m_resetLines;
     LogThrottle m_tooLateLines;
-    LogThrottle m_discardLines;
+    LogThrottle m_brokenLines;
+    LogThrottle m_discontinuousLines;
     LogThrottle m_retransLines;
 };

@@ -83,7 +83,7 @@ private:
 class ScriptedSource : public VideoSource {
 public:
     explicit ScriptedSource(std::shared_ptr<Script> script)
-        : VideoSource(makeWorker<ScriptedReader>(std::move(script)), makeWorker<VideoDecoder>())
+        : VideoSource({makeWorker<ScriptedReader>(std::move(script)), makeWorker<VideoDecoder>()})
     {
     }
 

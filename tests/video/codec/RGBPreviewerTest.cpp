@@ -90,6 +90,7 @@ TEST(RGBPreviewer, ReusesThePixelsOfImagesThatAreGoneButNeverOfOnesThatAreKept)
         });
 
     const std::lock_guard lock(shown->mutex);
+    ASSERT_EQ(shown->droppedPixels.size(), 3U);
     EXPECT_LE(worstError(shown->kept, qRgb(255, 0, 0)), 4);
     EXPECT_NE(shown->droppedPixels[0], shown->kept.constBits());
     EXPECT_EQ(shown->droppedPixels[1], shown->droppedPixels[0]);

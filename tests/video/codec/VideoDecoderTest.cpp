@@ -1,3 +1,4 @@
+#include "host/HostileStream.h"
 #include "support/Clip.h"
 #include "support/LogCapture.h"
 #include "support/Slices.h"
@@ -9,6 +10,10 @@
 #include <gmock/gmock.h>
 
 #include <future>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
 
 namespace {
 
@@ -33,6 +38,30 @@ VideoPacket packetOf(const QByteArray& bytes, int64_t pts = AV_NOPTS_VALUE, int 
 int keyFlagOf(int unit)
 {
     return unit % Clip::kKeyFrameInterval == 0 ? AV_PKT_FLAG_KEY : 0;
+}
+
+using Source = VideoDecoder::Source;
+
+/// Every byte of every picture that a decoder for `source` makes of `units`.
+std::vector<QByteArray> picturesOf(Source source, const QList<QByteArray>& units)
+{
+    const auto decoder = makeWorker<VideoDecoder>(streamOf(AV_CODEC_ID_H264).codecpar(), nullptr, source);
+    const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
+    runOn(*decoder, [&] {
+        for (int unit = 0; unit < units.size(); ++unit)
+            decoder->process(packetOf(units[unit], unit, units[unit].contains("\x00\x00\x01\x67")));
+    });
+
+    std::vector<QByteArray> bytes;
+    for (const VideoFrame& vf : pictures.all()) {
+        const AVFrame& picture = *vf.frame();
+        const auto format = static_cast<AVPixelFormat>(picture.format);
+        QByteArray& copy = bytes.emplace_back(
+            av_image_get_buffer_size(format, picture.width, picture.height, 1), Qt::Uninitialized);
+        av_image_copy_to_buffer(reinterpret_cast<uint8_t*>(copy.data()), copy.size(), picture.data,
+                                picture.linesize, format, picture.width, picture.height, 1);
+    }
+    return bytes;
 }
 
 } // namespace
@@ -176,4 +205,48 @@ TEST(PreviewingDecoder, DecodesEveryPacketButShowsOnlyTheNewestPicture)
     ASSERT_EQ(images.count(), 2);
     EXPECT_EQ(clip.indexOf(images.all()[0]), 4);
     EXPECT_EQ(clip.indexOf(images.all()[1]), 0);
+}
+
+TEST(VideoDecoder, DecodesAPeersHonestStreamBitForBitWithoutConcealingAnything)
+{
+    const Clip clip({640, 360}, 3 * Clip::kKeyFrameInterval);
+    // Whole, and with the end of a group of pictures lost, after which a receive cache resumes at a key
+    // frame.
+    QList<QByteArray> gap = clip.accessUnits;
+    gap.erase(gap.begin() + 4, gap.begin() + Clip::kKeyFrameInterval);
+    for (const QList<QByteArray>& units : {clip.accessUnits, gap}) {
+        const std::vector<QByteArray> pictures = picturesOf(Source::Peer, units);
+        EXPECT_EQ(pictures.size(), units.size());
+        EXPECT_TRUE(pictures == picturesOf(Source::Local, units));
+    }
+}
+
+TEST(VideoDecoder, HandsOnNoPictureThatAPeerLeftDamagedAndStartsAgainAtAKeyFrame)
+{
+    const Clip clip({64, 48}, Clip::kKeyFrameInterval);
+    const QList<QByteArray> hostile = hostileStream(10);
+    EXPECT_EQ(picturesOf(Source::Local, hostile).size(), hostile.size()) << "FFmpeg conceals the damage";
+    EXPECT_EQ(picturesOf(Source::Peer, hostile + clip.accessUnits).size(), clip.accessUnits.size());
+}
+
+TEST(VideoDecoder, LetsGoOfAPeersPicturesWhenTheyStopAndResumesAtAKeyFrame)
+{
+    const Clip clip({64, 48}, 2 * Clip::kKeyFrameInterval);
+    const auto decoder = makeWorker<PreviewingDecoder>();
+    const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
+    const auto feed = [&](int first, int count) {
+        runOn(*decoder, [&] {
+            for (int unit = first; unit < first + count; ++unit)
+                decoder->process(packetOf(clip.accessUnits[unit], unit, keyFlagOf(unit)));
+        });
+    };
+    runOn(*decoder, [&] { decoder->changeInput(streamOf(AV_CODEC_ID_H264)); });
+    feed(0, 5);
+    ASSERT_EQ(pictures.count(), 5);
+
+    // Had the decoder kept what they build on, the rest of the group would decode.
+    runEventsFor(4s);
+    feed(5, 2 * Clip::kKeyFrameInterval - 5);
+    ASSERT_EQ(pictures.count(), 5 + Clip::kKeyFrameInterval);
+    EXPECT_EQ(pictures.all()[5].frame()->pts, Clip::kKeyFrameInterval);
 }

@@ -93,20 +93,23 @@ TEST(VideoEncoder, SkipsABacklog)
     EXPECT_THAT(live.timeStamps(), ElementsAre(3));
 }
 
-TEST(VideoEncoder, ReportsEachPictureItCannotOpenForAndRecovers)
+TEST(VideoEncoder, ReportsOnceEachSizeAndBitrateItCannotOpenForAndRecovers)
 {
     Encoding live{makeWorker<LiveWebcamEncoder>(15, 15, 1.0f)};
-    live.encode({63, 47});
+    live.encode({63, 47}, 3);
     for (const float times : {-1.0f, 1e-3f, NAN, INFINITY, 1e30f}) {
         live.setBitrateX(times);
-        live.encode(kSmall);
+        live.encode(kSmall, 3);
     }
-    EXPECT_THAT(live.failures.all(), testing::AllOf(testing::SizeIs(6), Each(ZavErrorEncoderOpen)));
+    // The last three multipliers make the same bitrate, one that no codec takes.
+    EXPECT_THAT(live.failures.all(), testing::AllOf(testing::SizeIs(4), Each(ZavErrorEncoderOpen)));
     EXPECT_THAT(live.bitrates(), IsEmpty());
 
     live.setBitrateX(1.0f);
     live.encode(kSmall);
     EXPECT_EQ(live.packets.count(), 1);
+    live.encode({63, 47});
+    EXPECT_EQ(live.failures.count(), 5) << "a size refused before is tried again after another";
 }
 
 TEST(VideoEncoder, ARecordingLosesNoPictureToAReopeningOrToItsEnd)

@@ -1,5 +1,6 @@
 #include "video/transport/FrameCache.h"
 
+#include "support/LogCapture.h"
 #include "support/Process.h"
 #include "support/Slices.h"
 
@@ -143,6 +144,31 @@ TEST_F(FrameCacheTest, ASliceFarBehindMeansThatTheSenderStartedAgain)
     EXPECT_THAT(emitted, ElementsAre(24));
 }
 
+TEST_F(FrameCacheTest, EachLineThatAPeerCausesHasAThrottleOfItsOwn)
+{
+    // All within a second, and so within the interval of any throttle that two of these lines shared.
+    const LogCapture log;
+    FrameCache fresh(*this);
+    fresh.resize(1, 15);
+    const auto send = [&](uint32_t seq, const QByteArray& unit, std::initializer_list<int> indices) {
+        for (const int index : indices)
+            fresh.push(seq * 10 + index, bytesOf(sliceFrame(seq, 15, unit)[index]));
+    };
+    send(100, key, {0, 1, 2});
+    send(2, key, {0, 1, 2}); // The sender started again.
+    send(3, delta, {0, 1});  // Never completed.
+    send(4, key, {0, 1, 2});
+    send(6, delta, {0, 1, 2}); // After a gap.
+    send(7, delta, {0, 1, 2});
+    for (int tick = 0; tick < 10; ++tick)
+        fresh.pop();
+
+    EXPECT_EQ(log.count("[LiveMonitorCache] resetting..."), 2) << "at construction, and at the restart";
+    EXPECT_EQ(log.count("[LiveMonitorCache] is going to reset cache"), 1);
+    EXPECT_EQ(log.count("[LiveMonitorCache] Discard a broken packet"), 1);
+    EXPECT_EQ(log.count("[LiveMonitorCache] Discard a discontinuous packet"), 1);
+}
+
 TEST_F(FrameCacheTest, AGoodStreamOutlivesAnyWildNumberWithoutATick)
 {
     for (const int depth : {1, 5}) {
@@ -222,6 +248,21 @@ TEST_F(FrameCacheTest, AsksForNoMoreThanTheSenderSentAtAnyTime)
         }
         EXPECT_LT(asked, size_t{kSlices * kMostIdsPerSlice});
     }
+}
+
+TEST_F(FrameCacheTest, ANewCacheMayAskForMuchOfItsFirstLargeFrameButARestartEarnsNothing)
+{
+    constexpr uint16_t kSlices = 400;
+    cache.resize(10, 15);
+    for (const uint32_t first : {10, 1000}) {
+        if (first != 10)
+            cache.reset(); // The sender started again.
+        push(first, delta);
+        cache.push(first * 10 + 1, bytesOf(makeSlice({first + 1, kSlices, 0}, "x")));
+        stream(first + 2, 2);
+    }
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].size(), kSlices - 1U);
 }
 
 TEST_F(FrameCacheTest, RecoversAFifthLostAndReorderedWhenTheLostAreSentAgain)

@@ -18,6 +18,7 @@ constexpr size_t kIdsPerPacket = 2;
 
 NetworkAudioReader::NetworkAudioReader(Retransmit retransmit)
     : m_retransmit(std::move(retransmit))
+    , m_resendCredit(kIdsPerPacket, JitterQueue::kMaxMissingNumbers)
 {
     m_missing.reserve(JitterQueue::kMaxMissingNumbers);
 }
@@ -42,7 +43,7 @@ void NetworkAudioReader::put_audio_packet(uint32_t transportSeq, std::span<const
     if (const auto packet = RemoteAudioPacket::parse(transportSeq, bytes)) {
         const std::lock_guard lock(m_queueMutex);
         const auto lastPlayed = m_queue.put(*packet);
-        m_idBudget = std::min(m_idBudget + kIdsPerPacket, JitterQueue::kMaxMissingNumbers);
+        m_resendCredit.earn();
         if (const auto count = lastPlayed ? m_restarts.count() : std::nullopt)
             qInfo().noquote() << "!!!!!!!!!!!!! this case should not be seen," << *lastPlayed
                               << LogThrottle::times(*count);
@@ -108,8 +109,8 @@ void NetworkAudioReader::request_retransmission()
     {
         const std::lock_guard lock(m_queueMutex);
         m_queue.listMissing(m_missing);
-        m_missing.resize(std::min(m_missing.size(), m_idBudget));
-        m_idBudget -= m_missing.size();
+        m_missing.resize(std::min(m_missing.size(), m_resendCredit.ids()));
+        m_resendCredit.spend(m_missing.size());
     }
     // Outside the lock: the host's transport may take a lock of its own that it also holds while it feeds.
     if (!m_missing.empty())

@@ -3,6 +3,7 @@
 #include "audio/devices/SoundFormat.h"
 #include "audio/engine/receive/JitterQueue.h"
 #include "core/LogThrottle.h"
+#include "core/ResendCredit.h"
 #include "platform/Handle.h"
 
 #include <functional>
@@ -38,8 +39,8 @@ private:
     const Retransmit m_retransmit;
 
     std::mutex m_queueMutex;
-    JitterQueue m_queue;   ///< Guarded by `m_queueMutex`.
-    size_t m_idBudget = 0; ///< Guarded by `m_queueMutex`: how many ids may yet be asked for again.
+    JitterQueue m_queue;         ///< Guarded by `m_queueMutex`.
+    ResendCredit m_resendCredit; ///< Guarded by `m_queueMutex`.
 
     // The reading thread's own.
     Handle<OpusDecoder, opus_decoder_destroy> m_decoder;
