@@ -102,6 +102,30 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
     expectPlays(path("lesson.mp4"), 0.5);
 }
 
+TEST_F(LessonEnding, ALessonStoppedBeforeItWroteAnythingFails)
+{
+    RtmpServer server;
+    server.freeze();
+    const struct {
+        Lesson lesson;
+        std::chrono::milliseconds before;
+        const char* failure;
+    } cases[] = {
+        {{.file = path("lesson.mp4")}, 0ms, "failed 1003"},
+        {{.push = server.pushUrl("frozen")}, 2s, "failed 1006"},
+    };
+
+    for (const auto& [lesson, before, failure] : cases) {
+        events.clear();
+        ASSERT_EQ(lesson.startOn(*recorder), 0);
+        runEventsFor(before);
+        stopAndWait();
+        waitForEvent("failed");
+        EXPECT_THAT(events, ElementsAre("closed", failure));
+    }
+    server.thaw();
+}
+
 TEST_F(LessonEnding, ADiskThatFillsUpFailsButLeavesAFileThatPlays)
 {
     const RtmpServer server;
