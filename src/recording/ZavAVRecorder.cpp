@@ -86,6 +86,9 @@ void ZavAVRecorder::record(const RecordingTarget& target, ZavAudioPcmRecorder& s
     if (!m_writer->outputs().isValid()) {
         qInfo("fail to avformat_alloc_output_context2");
         fail(ZavErrorOutputContext);
+    } else if (!m_writer->outputs().pushGoesToTheNetwork()) {
+        qWarning("The push URL names no network protocol");
+        fail(ZavErrorOutputOpen);
     }
     if (goesOn() && startVideo() && openOutputs() && startSound(sound))
         interleave(sound);

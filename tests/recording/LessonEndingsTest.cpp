@@ -78,7 +78,12 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
         // An MP4's first write comes with its first fragment.
         {{.file = path("full.mp4")}, {"closed", "failed 2001"}},
         {{.file = path("lesson.mp4"), .push = refused}, {"closed", "failed 1006"}},
+        // A push goes to the network, never into a file.
+        {{.file = path("notaurl.mp4"), .push = "notaurl"}, {"closed", "failed 1006"}},
+        {{.push = "file:" + path("pushed.flv")}, {"closed", "failed 1006"}},
+        {{.push = "pipe:1"}, {"closed", "failed 1006"}},
     };
+    QDir::setCurrent(path({}));
 
     begin({.file = path("first.mp4")});
     stopAndWait();
@@ -93,6 +98,8 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
         EXPECT_EQ(events, expected.events);
     }
     EXPECT_TRUE(waitUntil([&] { return threadCount() <= threads && fileDescriptorCount() <= descriptors; }));
+    for (const char* unwritten : {"notaurl", "notaurl.mp4", "pushed.flv"})
+        EXPECT_FALSE(QFile::exists(path(unwritten))) << unwritten;
     EXPECT_FALSE(uploads.texts("PushRecord/AVRecorder").filter("Connection refused").isEmpty());
     EXPECT_THAT((log.lines() + uploads.texts()).filter("s3cret"), testing::IsEmpty());
 
