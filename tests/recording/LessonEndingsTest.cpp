@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -128,7 +129,8 @@ TEST_F(LessonEnding, ALessonStoppedBeforeItWroteAnythingFails)
         runEventsFor(before);
         stopAndWait();
         waitForEvent("failed");
-        EXPECT_THAT(events, ElementsAre("closed", failure));
+        // The sound server may still be telling of its speaker, which does not matter here.
+        EXPECT_THAT(events.filter(QRegularExpression("closed|failed")), ElementsAre("closed", failure));
     }
     server.thaw();
 }
