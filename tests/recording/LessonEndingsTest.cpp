@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <thread>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -312,7 +314,20 @@ TEST_F(LessonEnding, DestroyingTheRecorderFinishesTheFile)
 
 namespace {
 
-enum class HostEnd { Stops, Exits, IsKilled };
+enum class HostEnd { Stops, Exits, IsKilled, IsKilledWhileItPutsTheIndexFirst };
+
+/// Kills this process as soon as anybody reads `path`, which during a recording only the copy that puts the
+/// index first does.
+void killAtFirstReadOf(const QString& path)
+{
+    const int events = inotify_init();
+    ASSERT_GE(inotify_add_watch(events, qPrintable(path), IN_ACCESS), 0);
+    std::thread([events] {
+        inotify_event event{};
+        if (read(events, &event, sizeof event) > 0)
+            kill(getpid(), SIGKILL);
+    }).detach();
+}
 
 /// Runs in a process of its own, on the servers of the one that started it.
 void recordAndEnd(HostEnd end)
@@ -328,6 +343,11 @@ void recordAndEnd(HostEnd end)
     runEventsFor(end == HostEnd::IsKilled ? 9s : 1s);
     if (end == HostEnd::IsKilled)
         kill(getpid(), SIGKILL);
+    if (end == HostEnd::IsKilledWhileItPutsTheIndexFirst) {
+        killAtFirstReadOf(qEnvironmentVariable("HOST_FILE"));
+        recorder.stopAVRecorder();
+        runEventsFor(30s);
+    }
     if (end == HostEnd::Stops)
         recorder.stopAVRecorder();
     std::exit(0);
@@ -357,6 +377,10 @@ TEST_P(EndingHost, StillLeavesAFileThatPlays)
         EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
         expectPlays(file, 6, 1);
         EXPECT_THAT(topLevelBoxes(file), testing::Contains("moof"));
+    } else if (GetParam() == HostEnd::IsKilledWhileItPutsTheIndexFirst) {
+        EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
+        expectPlays(file, 0.5);
+        EXPECT_THAT(topLevelBoxes(file), testing::Contains("moof")) << "the original is left as it was";
     } else {
         EXPECT_EXIT(recordAndEnd(GetParam()), testing::ExitedWithCode(0), "");
         expectPlays(file, 0.5);
@@ -370,9 +394,12 @@ TEST_P(EndingHost, StillLeavesAFileThatPlays)
 
 std::string nameOf(const testing::TestParamInfo<HostEnd>& info)
 {
-    constexpr std::array names{"ThatStops", "ThatExits", "ThatIsKilled"};
+    constexpr std::array names{"ThatStops", "ThatExits", "ThatIsKilled",
+                               "ThatIsKilledWhileItPutsTheIndexFirst"};
     return names.at(static_cast<size_t>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(, EndingHost, testing::Values(HostEnd::Stops, HostEnd::Exits, HostEnd::IsKilled),
+INSTANTIATE_TEST_SUITE_P(, EndingHost,
+                         testing::Values(HostEnd::Stops, HostEnd::Exits, HostEnd::IsKilled,
+                                         HostEnd::IsKilledWhileItPutsTheIndexFirst),
                          nameOf);
