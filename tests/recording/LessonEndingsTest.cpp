@@ -72,19 +72,20 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
     QFile::link("/dev/full", path("full.mp4"));
     const struct {
         Lesson lesson;
-        QStringList events;
+        testing::Matcher<const QStringList&> events;
     } cases[] = {
-        {{}, {"closed", "failed 1001"}},
-        {{.file = path("lesson.unknown")}, {"closed", "failed 1001"}},
-        {{.file = path("lesson.mp4"), .mode = "window_Nothing"}, {"failed 4001", "closed"}},
-        {{.file = path("missing/lesson.mp4")}, {"closed", "failed 1006"}},
-        // An MP4's first write comes with its first fragment.
-        {{.file = path("full.mp4")}, {"closed", "failed 2001"}},
-        {{.file = path("lesson.mp4"), .push = refused}, {"closed", "failed 1006"}},
+        {{}, ElementsAre("closed", "failed 1001")},
+        {{.file = path("lesson.unknown")}, ElementsAre("closed", "failed 1001")},
+        {{.file = path("lesson.mp4"), .mode = "window_Nothing"}, ElementsAre("failed 4001", "closed")},
+        {{.file = path("missing/lesson.mp4")}, ElementsAre("closed", "failed 1006")},
+        // An MP4's first write comes with its first fragment. From then on every write fails, and whether 32
+        // pictures or 101 sound frames come first depends on how many pictures a second the machine makes.
+        {{.file = path("full.mp4")}, ElementsAre("closed", AnyOf("failed 2001", "failed 2002"))},
+        {{.file = path("lesson.mp4"), .push = refused}, ElementsAre("closed", "failed 1006")},
         // A push goes to the network, never into a file.
-        {{.file = path("notaurl.mp4"), .push = "notaurl"}, {"closed", "failed 1006"}},
-        {{.push = "file:" + path("pushed.flv")}, {"closed", "failed 1006"}},
-        {{.push = "pipe:1"}, {"closed", "failed 1006"}},
+        {{.file = path("notaurl.mp4"), .push = "notaurl"}, ElementsAre("closed", "failed 1006")},
+        {{.push = "file:" + path("pushed.flv")}, ElementsAre("closed", "failed 1006")},
+        {{.push = "pipe:1"}, ElementsAre("closed", "failed 1006")},
     };
     QDir::setCurrent(path({}));
 
@@ -98,7 +99,7 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
         events.clear();
         ASSERT_EQ(expected.lesson.startOn(*recorder), 0);
         ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
-        EXPECT_EQ(events, expected.events);
+        EXPECT_THAT(events, expected.events);
     }
     EXPECT_TRUE(waitUntil([&] { return threadCount() <= threads && fileDescriptorCount() <= descriptors; }));
     for (const char* unwritten : {"notaurl", "notaurl.mp4", "pushed.flv"})
