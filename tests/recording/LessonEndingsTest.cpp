@@ -317,6 +317,24 @@ namespace {
 
 enum class HostEnd { Stops, Exits, IsKilled, IsKilledWhileItPutsTheIndexFirst };
 
+/// What a killed host's file must hold, up to its last second, which the kill may cut.
+constexpr double kSecondsBeforeTheKill = 6;
+constexpr double kSecondsTheKillMayCut = 1;
+
+/// Whether both of the file's streams are as long as that, as far as it has been written.
+bool holdsAllThatIsChecked(const QString& path)
+{
+    const auto reaches = [&](const char* stream) {
+        const std::vector<double> times = frameTimes(path, stream);
+        return !times.empty() && times.back() >= kSecondsBeforeTheKill + kSecondsTheKillMayCut;
+    };
+    try {
+        return reaches("a") && reaches("v");
+    } catch (const std::runtime_error&) {
+        return false; // Not even its header has been written.
+    }
+}
+
 /// Kills this process as soon as anybody reads `path`, which during a recording only the copy that puts the
 /// index first does.
 void killAtFirstReadOf(const QString& path)
@@ -341,9 +359,14 @@ void recordAndEnd(HostEnd end)
     PlayerAVRecorder recorder;
     Lesson{.file = qEnvironmentVariable("HOST_FILE")}.startOn(recorder);
     static_cast<void>(waitUntil([&] { return log.contains("minuend_ms"); }));
-    runEventsFor(end == HostEnd::IsKilled ? 9s : 1s);
-    if (end == HostEnd::IsKilled)
+    if (end == HostEnd::IsKilled) {
+        // However slowly a busy machine gets there.
+        const QString file = qEnvironmentVariable("HOST_FILE");
+        for (const QDeadlineTimer deadline(90s); !holdsAllThatIsChecked(file) && !deadline.hasExpired();)
+            runEventsFor(500ms);
         kill(getpid(), SIGKILL);
+    }
+    runEventsFor(1s);
     if (end == HostEnd::IsKilledWhileItPutsTheIndexFirst) {
         killAtFirstReadOf(qEnvironmentVariable("HOST_FILE"));
         recorder.stopAVRecorder();
@@ -376,7 +399,7 @@ TEST_P(EndingHost, StillLeavesAFileThatPlays)
     const QString file = qEnvironmentVariable("HOST_FILE");
     if (GetParam() == HostEnd::IsKilled) {
         EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
-        expectPlays(file, 6, 1);
+        expectPlays(file, kSecondsBeforeTheKill, kSecondsTheKillMayCut);
         EXPECT_THAT(topLevelBoxes(file), testing::Contains("moof"));
     } else if (GetParam() == HostEnd::IsKilledWhileItPutsTheIndexFirst) {
         EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
