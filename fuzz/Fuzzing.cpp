@@ -1,36 +1,47 @@
 #include "Fuzzing.h"
 
+#include "core/FFmpegLog.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
 #include <sanitizer/allocator_interface.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 namespace {
 
 std::atomic<uint64_t> logLinesWritten = 0;
 // Signed, since what was allocated before the hooks were installed is released without having been counted.
 std::atomic<int64_t> heapHeld = 0;
-std::atomic<int64_t> mostHeapHeld = 0;
+
+// The most heap held since each live meter was made, by its slot; a set bit marks a slot in use. Any thread
+// allocates, so each allocation raises the peak of every live meter.
+std::array<std::atomic<int64_t>, CostMeter::kMostAlive> mostHeapHeld{};
+std::atomic<uint32_t> metersAlive = 0;
+static_assert(CostMeter::kMostAlive <= 32, "one bit for each slot");
+
+void raise(std::atomic<int64_t>& most, int64_t held)
+{
+    int64_t seen = most.load(std::memory_order_relaxed);
+    while (held > seen && !most.compare_exchange_weak(seen, held, std::memory_order_relaxed)) {
+    }
+}
 
 void countAllocation(const volatile void*, size_t size)
 {
     const auto bytes = static_cast<int64_t>(size);
     const int64_t held = heapHeld.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    int64_t most = mostHeapHeld.load(std::memory_order_relaxed);
-    while (held > most && !mostHeapHeld.compare_exchange_weak(most, held, std::memory_order_relaxed)) {
-    }
+    for (uint32_t alive = metersAlive.load(std::memory_order_acquire); alive != 0; alive &= alive - 1)
+        raise(mostHeapHeld[std::countr_zero(alive)], held);
 }
 
 void countRelease(const volatile void* pointer)
@@ -46,13 +57,29 @@ double processCpuSeconds()
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
 }
 
+/// A meter's peak must survive the meters made after it, or nested bounds would measure nothing.
+void checkThatMetersNest()
+{
+    constexpr size_t kProbeBytes = 1 << 20;
+    const CostMeter outer;
+    // Through a volatile pointer, so that the compiler keeps the allocation.
+    uint8_t* volatile probe = new uint8_t[kProbeBytes];
+    delete[] probe;
+    const CostMeter inner;
+    require(outer.peakHeapBytes() >= kProbeBytes && inner.peakHeapBytes() < kProbeBytes,
+            "each meter keeps its own peak");
+}
+
 } // namespace
 
 void startFuzzing(int argc, char** argv, std::vector<Bytes> (*makeSeeds)())
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { ++logLinesWritten; });
-    av_log_set_level(AV_LOG_QUIET);
+    // FFmpeg keeps its own level, info, as the engine leaves it until its first recording: its lines about
+    // what a peer sent count as the engine's.
+    FFmpegLog::install();
     __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease);
+    checkThatMetersNest();
 
     char** const end = argv + argc;
     char** const corpus = std::find_if(argv + 1, end, [](const char* argument) { return *argument != '-'; });
@@ -78,8 +105,18 @@ CostMeter::CostMeter()
     : m_cpuSeconds(processCpuSeconds())
     , m_heapBytes(heapHeld.load())
     , m_logLines(logLinesWritten.load())
+    , m_slot(std::countr_one(metersAlive.load()))
 {
-    mostHeapHeld = m_heapBytes;
+    require(m_slot < kMostAlive, "few meters live at once");
+    mostHeapHeld[m_slot] = m_heapBytes;
+    metersAlive.fetch_or(1U << m_slot, std::memory_order_release);
+    // What was allocated before the slot was in use.
+    raise(mostHeapHeld[m_slot], heapHeld.load());
+}
+
+CostMeter::~CostMeter()
+{
+    metersAlive.fetch_and(~(1U << m_slot), std::memory_order_release);
 }
 
 double CostMeter::cpuSeconds() const
@@ -89,7 +126,7 @@ double CostMeter::cpuSeconds() const
 
 size_t CostMeter::peakHeapBytes() const
 {
-    return static_cast<size_t>(mostHeapHeld.load() - m_heapBytes);
+    return static_cast<size_t>(mostHeapHeld[m_slot].load() - m_heapBytes);
 }
 
 int64_t CostMeter::heldHeapBytes() const

@@ -103,6 +103,14 @@ Bytes largeDamagedPicturesSeed()
     return asFrames(clip);
 }
 
+/// Frames that hold nothing but a parameter set with a scaling list out of range. FFmpeg complains of each
+/// without saying which of its components does.
+Bytes badScalingListSeed()
+{
+    const Bytes frame{kFps, 0, 0, 0, 1, 0x67, 0x64, 0x00, 0x1E, 0xAD, 0x80, 0x64, 0x20};
+    return asFrames(std::vector<Bytes>(100, frame));
+}
+
 } // namespace
 
 std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264Parameters)
@@ -157,5 +165,6 @@ std::vector<Bytes> videoSeeds()
         asHostileSlices(4, 400),
         stallingKeyFrameSeed(),
         largeDamagedPicturesSeed(),
+        badScalingListSeed(),
     };
 }

@@ -14,8 +14,9 @@
 /// Whatever ends a recording (a stop, a failure, the end of this object or of the process), its file is
 /// finished and holds what was recorded. An MP4 then has its index first; until then it is written in
 /// fragments of a second, so that a process that is killed or crashes leaves one that plays up to its last
-/// complete fragment. Finishing copies it into one piece beside it, which then takes its name in one step;
-/// where there is no room for the copy, it stays in fragments.
+/// complete fragment. Finishing copies it into one piece beside it, which has no name until it takes the
+/// file's in one step, so that a process that dies meanwhile leaves no copy; where there is no room for the
+/// copy, the file stays in fragments.
 ///
 /// A push fails the recording as a file does, whether or not there is a file beside it: when 32 pictures in a
 /// row could not be written to it, with `ZavErrorVideoWrite`, and when it has taken nothing for more than
@@ -38,11 +39,16 @@ public:
     /// Returns 0, or -1 while a recording has not yet `closed`. What goes wrong later comes as `failed`.
     ///
     /// \param filePath   Its suffix picks the container. Empty for no file.
-    /// \param pushUrl    Gets FLV. Empty for no push.
+    /// \param pushUrl    Gets FLV. Empty for no push. Its protocol must reach the network, such as "rtmp:",
+    ///                   "rtmps:", "srt:", "tcp:" or "http:": a name without one, "file:" or "pipe:" fails
+    ///                   the recording at once with `ZavErrorOutputOpen`, and nothing is written.
     /// \param tcUrl      The application URL that an RTMP server is told; empty to derive it from `pushUrl`.
     /// \param mode       What is shown: "window_TITLE" or "desktop_X_Y_WIDTH_HEIGHT".
-    /// \param logoPath   A picture for the lower left corner.
-    /// \param logoDigest Its MD5 in lower-case hexadecimal. A mismatch puts a dark red mask over the video.
+    /// \param logoPath   A picture for the lower left corner, made smaller where it would not fit beside its
+    ///                   margins of 20 pixels.
+    /// \param logoDigest Its MD5 in lower-case hexadecimal. A mismatch puts a dark red mask over the video,
+    ///                   and so does a file that is no picture, or one of more pixels than 3840 x 2160,
+    ///                   which is not decoded.
     /// \param recordSystemAudio All that the computer plays, rather than only what the engine plays. The
     ///                   choice also holds for later speaker recordings, even if this call is refused.
     /// \param watermark  Whether the logo is shown. With the screen overlay it always is.
@@ -54,7 +60,8 @@ public:
     /// Shows another window or rectangle from now on; the video keeps its size. Returns 0.
     int changeVideoRecordMode(QString mode);
 
-    /// Asks the recording to end; `closed` follows, and no `failed`. Returns 0, or -1 when none is running.
+    /// Asks the recording to end; `closed` follows, and no `failed` unless nothing at all had been written
+    /// yet. Returns 0, or -1 when none is running.
     int stopAVRecorder();
 
     /// Like `stopAVRecorder`, but emits `closed` at once, and a new recording may start. Unless one is
@@ -79,7 +86,10 @@ signals:
     void requestCloseScreen();
     void requestResizeScreen(int x, int y, int width, int height);
 
-    /// The recording has ended without a stop. Follows `closed` for codes below 3000, else precedes it.
+    /// The recording has ended without a stop, or with a stop before anything was written: then with the code
+    /// of what it still waited for (`ZavErrorVideoEncoderLate`, `ZavErrorOutputOpen`,
+    /// `ZavErrorAudioRecorderLate`, `ZavErrorNoFirstAudio`, `ZavErrorNoFirstVideo`, or `ZavErrorVideoWrite`
+    /// when no write went through). Follows `closed` for codes below 3000, else precedes it.
     void failed(ZavCameraError err = ZavErrorUnknown);
 
     /// Every 10 s, or every 5 s with both outputs: the result of the latest write (the push's, if there is

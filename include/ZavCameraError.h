@@ -7,10 +7,11 @@ typedef enum _ZavCameraError {
     ZavErrorUnknown = 1000,
 
     ZavErrorOutputContext = 1001,     ///< No container fits the file's name, or the push can't be set up.
-    ZavErrorVideoSource = 1002,       ///< The recording's video source can't be created.
+    ZavErrorVideoSource = 1002,       ///< Never raised: the recording's video source is always created.
     ZavErrorVideoEncoderLate = 1003,  ///< The video encoder did not open within a minute.
     ZavErrorAudioStream = 1005,       ///< An audio stream can't be added.
-    ZavErrorOutputOpen = 1006,        ///< The file or the push can't be opened, or refuses its header.
+    ZavErrorOutputOpen = 1006,        ///< The file or the push can't be opened, or refuses its header, or
+                                      ///< the push URL names no network protocol.
     ZavErrorAudioEncoder = 1007,      ///< The audio encoder can't be opened.
     ZavErrorNoFirstAudio = 1021,      ///< No sound was captured within a minute.
     ZavErrorNoFirstVideo = 1022,      ///< Sound, but no picture, was captured within a minute.

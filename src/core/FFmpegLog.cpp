@@ -94,16 +94,15 @@ QString line(void* context, const QString& message)
 
 void write(void* context, int level, const QString& line)
 {
-    if (level > AV_LOG_WARNING) {
-        (level > AV_LOG_INFO ? qDebug() : qInfo()).noquote() << line;
+    // FFmpeg says of some of what it finds in a broken stream neither where it comes from nor more than
+    // "info", so every level of those components and every line without a context is kept in check.
+    const bool peerMayChoose = !classOf(context) || readsWhatPeersSend(context);
+    std::optional<uint64_t> count = 1;
+    if (peerMayChoose && !(count = throttles().count(itemName(context))))
         return;
-    }
-    if (!readsWhatPeersSend(context)) {
-        qWarning().noquote() << line;
-        return;
-    }
-    if (const auto count = throttles().count(itemName(context)))
-        qWarning().noquote() << line << LogThrottle::times(*count);
+
+    QDebug debug = level > AV_LOG_INFO ? qDebug() : level > AV_LOG_WARNING ? qInfo() : qWarning();
+    debug.noquote() << line << LogThrottle::times(*count);
 }
 
 } // namespace FFmpegLog

@@ -5,9 +5,9 @@
 #include <cstdarg>
 
 /// FFmpeg's log, which a peer writes as well: each broken picture that a participant sends makes the decoder
-/// complain in two or three lines. The engine passes FFmpeg's lines to Qt's log, and lets the errors and
-/// warnings of what reads and decodes received video through once a second at most for each of FFmpeg's
-/// components, with the count of those they stand for. Any thread.
+/// complain in two or three lines, and some of them name no component. The engine passes FFmpeg's lines to
+/// Qt's log, and lets those of what reads and decodes received video, and those that name no component,
+/// through once a second at most for each component, with the count of those they stand for. Any thread.
 namespace FFmpegLog {
 
 /// Has FFmpeg log through Qt, down to the level that FFmpeg is set to. Safe to call again.

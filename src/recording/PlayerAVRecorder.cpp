@@ -41,7 +41,6 @@ int probeOwnPlayout()
 struct PlayerAVRecorder::Recordings {
     WorkerPtr<ZavAVRecorder> worker; ///< Null between recordings.
     int lastStarted = 0;
-    int lastStopped = 0;
     std::vector<QMetaObject::Connection> incoming; ///< From other threads.
 };
 
@@ -123,8 +122,9 @@ void PlayerAVRecorder::connectWorker()
     forward(&ZavAVRecorder::aCaptureExcept, &PlayerAVRecorder::aCaptureExcept);
     forward(&ZavAVRecorder::aOpenExcept, &PlayerAVRecorder::aOpenExcept);
     forward(&ZavAVRecorder::aMicDataExcept, &PlayerAVRecorder::aMicDataExcept);
+    // A recording that was stopped fails only when it wrote nothing; one that a later one replaced is past.
     listen(worker, &ZavAVRecorder::failed, [this, number](ZavCameraError error) {
-        if (number > m_recordings->lastStopped)
+        if (number == m_recordings->lastStarted)
             emit failed(error);
     });
     listen(worker, &ZavAVRecorder::closed, [this, number] {
@@ -151,7 +151,6 @@ int PlayerAVRecorder::stopAVRecorder()
         return -1;
     }
     disconnect(m_recordings->worker.get());
-    m_recordings->lastStopped = m_recordings->lastStarted;
     m_recordings->worker->stop_record();
     return 0;
 }

@@ -44,6 +44,10 @@ void PrintTo(const QString& text, std::ostream* stream)
 
 Uploads::Uploads()
 {
+    {
+        const std::lock_guard lock(uploadsMutex);
+        uploaded.clear();
+    }
     ZavMediaProtocol::setUploadStatisticsDataCallback(collectUpload);
 }
 

@@ -8,9 +8,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <csignal>
+#include <thread>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -69,16 +72,22 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
     QFile::link("/dev/full", path("full.mp4"));
     const struct {
         Lesson lesson;
-        QStringList events;
+        testing::Matcher<const QStringList&> events;
     } cases[] = {
-        {{}, {"closed", "failed 1001"}},
-        {{.file = path("lesson.unknown")}, {"closed", "failed 1001"}},
-        {{.file = path("lesson.mp4"), .mode = "window_Nothing"}, {"failed 4001", "closed"}},
-        {{.file = path("missing/lesson.mp4")}, {"closed", "failed 1006"}},
-        // An MP4's first write comes with its first fragment.
-        {{.file = path("full.mp4")}, {"closed", "failed 2001"}},
-        {{.file = path("lesson.mp4"), .push = refused}, {"closed", "failed 1006"}},
+        {{}, ElementsAre("closed", "failed 1001")},
+        {{.file = path("lesson.unknown")}, ElementsAre("closed", "failed 1001")},
+        {{.file = path("lesson.mp4"), .mode = "window_Nothing"}, ElementsAre("failed 4001", "closed")},
+        {{.file = path("missing/lesson.mp4")}, ElementsAre("closed", "failed 1006")},
+        // An MP4's first write comes with its first fragment. From then on every write fails, and whether 32
+        // pictures or 101 sound frames come first depends on how many pictures a second the machine makes.
+        {{.file = path("full.mp4")}, ElementsAre("closed", AnyOf("failed 2001", "failed 2002"))},
+        {{.file = path("lesson.mp4"), .push = refused}, ElementsAre("closed", "failed 1006")},
+        // A push goes to the network, never into a file.
+        {{.file = path("notaurl.mp4"), .push = "notaurl"}, ElementsAre("closed", "failed 1006")},
+        {{.push = "file:" + path("pushed.flv")}, ElementsAre("closed", "failed 1006")},
+        {{.push = "pipe:1"}, ElementsAre("closed", "failed 1006")},
     };
+    QDir::setCurrent(path({}));
 
     begin({.file = path("first.mp4")});
     stopAndWait();
@@ -90,9 +99,11 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
         events.clear();
         ASSERT_EQ(expected.lesson.startOn(*recorder), 0);
         ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
-        EXPECT_EQ(events, expected.events);
+        EXPECT_THAT(events, expected.events);
     }
     EXPECT_TRUE(waitUntil([&] { return threadCount() <= threads && fileDescriptorCount() <= descriptors; }));
+    for (const char* unwritten : {"notaurl", "notaurl.mp4", "pushed.flv"})
+        EXPECT_FALSE(QFile::exists(path(unwritten))) << unwritten;
     EXPECT_FALSE(uploads.texts("PushRecord/AVRecorder").filter("Connection refused").isEmpty());
     EXPECT_THAT((log.lines() + uploads.texts()).filter("s3cret"), testing::IsEmpty());
 
@@ -100,6 +111,31 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
     runEventsFor(1s);
     stopAndWait();
     expectPlays(path("lesson.mp4"), 0.5);
+}
+
+TEST_F(LessonEnding, ALessonStoppedBeforeItWroteAnythingFails)
+{
+    RtmpServer server;
+    server.freeze();
+    const struct {
+        Lesson lesson;
+        std::chrono::milliseconds before;
+        const char* failure;
+    } cases[] = {
+        {{.file = path("lesson.mp4")}, 0ms, "failed 1003"},
+        {{.push = server.pushUrl("frozen")}, 2s, "failed 1006"},
+    };
+
+    for (const auto& [lesson, before, failure] : cases) {
+        events.clear();
+        ASSERT_EQ(lesson.startOn(*recorder), 0);
+        runEventsFor(before);
+        stopAndWait();
+        waitForEvent("failed");
+        // The sound server may still be telling of its speaker, which does not matter here.
+        EXPECT_THAT(events.filter(QRegularExpression("closed|failed")), ElementsAre("closed", failure));
+    }
+    server.thaw();
 }
 
 TEST_F(LessonEnding, ADiskThatFillsUpFailsButLeavesAFileThatPlays)
@@ -279,7 +315,38 @@ TEST_F(LessonEnding, DestroyingTheRecorderFinishesTheFile)
 
 namespace {
 
-enum class HostEnd { Stops, Exits, IsKilled };
+enum class HostEnd { Stops, Exits, IsKilled, IsKilledWhileItPutsTheIndexFirst };
+
+/// What a killed host's file must hold, up to its last second, which the kill may cut.
+constexpr double kSecondsBeforeTheKill = 6;
+constexpr double kSecondsTheKillMayCut = 1;
+
+/// Whether both of the file's streams are as long as that, as far as it has been written.
+bool holdsAllThatIsChecked(const QString& path)
+{
+    const auto reaches = [&](const char* stream) {
+        const std::vector<double> times = frameTimes(path, stream);
+        return !times.empty() && times.back() >= kSecondsBeforeTheKill + kSecondsTheKillMayCut;
+    };
+    try {
+        return reaches("a") && reaches("v");
+    } catch (const std::runtime_error&) {
+        return false; // Not even its header has been written.
+    }
+}
+
+/// Kills this process as soon as anybody reads `path`, which during a recording only the copy that puts the
+/// index first does.
+void killAtFirstReadOf(const QString& path)
+{
+    const int events = inotify_init();
+    ASSERT_GE(inotify_add_watch(events, qPrintable(path), IN_ACCESS), 0);
+    std::thread([events] {
+        inotify_event event{};
+        if (read(events, &event, sizeof event) > 0)
+            kill(getpid(), SIGKILL);
+    }).detach();
+}
 
 /// Runs in a process of its own, on the servers of the one that started it.
 void recordAndEnd(HostEnd end)
@@ -292,9 +359,19 @@ void recordAndEnd(HostEnd end)
     PlayerAVRecorder recorder;
     Lesson{.file = qEnvironmentVariable("HOST_FILE")}.startOn(recorder);
     static_cast<void>(waitUntil([&] { return log.contains("minuend_ms"); }));
-    runEventsFor(end == HostEnd::IsKilled ? 9s : 1s);
-    if (end == HostEnd::IsKilled)
+    if (end == HostEnd::IsKilled) {
+        // However slowly a busy machine gets there.
+        const QString file = qEnvironmentVariable("HOST_FILE");
+        for (const QDeadlineTimer deadline(90s); !holdsAllThatIsChecked(file) && !deadline.hasExpired();)
+            runEventsFor(500ms);
         kill(getpid(), SIGKILL);
+    }
+    runEventsFor(1s);
+    if (end == HostEnd::IsKilledWhileItPutsTheIndexFirst) {
+        killAtFirstReadOf(qEnvironmentVariable("HOST_FILE"));
+        recorder.stopAVRecorder();
+        runEventsFor(30s);
+    }
     if (end == HostEnd::Stops)
         recorder.stopAVRecorder();
     std::exit(0);
@@ -322,8 +399,12 @@ TEST_P(EndingHost, StillLeavesAFileThatPlays)
     const QString file = qEnvironmentVariable("HOST_FILE");
     if (GetParam() == HostEnd::IsKilled) {
         EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
-        expectPlays(file, 6, 1);
+        expectPlays(file, kSecondsBeforeTheKill, kSecondsTheKillMayCut);
         EXPECT_THAT(topLevelBoxes(file), testing::Contains("moof"));
+    } else if (GetParam() == HostEnd::IsKilledWhileItPutsTheIndexFirst) {
+        EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
+        expectPlays(file, 0.5);
+        EXPECT_THAT(topLevelBoxes(file), testing::Contains("moof")) << "the original is left as it was";
     } else {
         EXPECT_EXIT(recordAndEnd(GetParam()), testing::ExitedWithCode(0), "");
         expectPlays(file, 0.5);
@@ -337,9 +418,12 @@ TEST_P(EndingHost, StillLeavesAFileThatPlays)
 
 std::string nameOf(const testing::TestParamInfo<HostEnd>& info)
 {
-    constexpr std::array names{"ThatStops", "ThatExits", "ThatIsKilled"};
+    constexpr std::array names{"ThatStops", "ThatExits", "ThatIsKilled",
+                               "ThatIsKilledWhileItPutsTheIndexFirst"};
     return names.at(static_cast<size_t>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(, EndingHost, testing::Values(HostEnd::Stops, HostEnd::Exits, HostEnd::IsKilled),
+INSTANTIATE_TEST_SUITE_P(, EndingHost,
+                         testing::Values(HostEnd::Stops, HostEnd::Exits, HostEnd::IsKilled,
+                                         HostEnd::IsKilledWhileItPutsTheIndexFirst),
                          nameOf);

@@ -13,6 +13,30 @@ using testing::ElementsAre;
 namespace {
 
 const QSize kThumbnail{128, 72}; // A tenth of the recorded size.
+const QColor kMaskedBlue(83, 0, 102);
+
+QString md5Of(const QString& path)
+{
+    return QCryptographicHash::hash(contentsOf(path), QCryptographicHash::Md5).toHex();
+}
+
+/// Lets `peakResidentBytes` count from now.
+void forgetPeakMemory()
+{
+    QFile clearRefs("/proc/self/clear_refs");
+    ASSERT_TRUE(clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1);
+}
+
+int64_t peakResidentBytes()
+{
+    QFile status("/proc/self/status");
+    EXPECT_TRUE(status.open(QIODevice::ReadOnly));
+    for (QByteArray line; !(line = status.readLine()).isEmpty();) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
 
 class LessonSound : public Classroom, public testing::WithParamInterface<bool> {};
 class LessonMicrophone : public Classroom, public testing::WithParamInterface<const char*> {};
@@ -137,13 +161,12 @@ TEST_F(Classroom, ShowsTheLogoOrForAWrongDigestTheMask)
 {
     const QString logo = path("a logo, [it's];.png");
     twoColourImage({200, 100}, Qt::yellow, Qt::yellow).save(logo);
-    const QString digest = QCryptographicHash::hash(contentsOf(logo), QCryptographicHash::Md5).toHex();
-    const QColor maskedBlue(83, 0, 102);
+    const QString digest = md5Of(logo);
     const struct {
         QString digest;
         QColor corner;
         QColor elsewhere;
-    } cases[] = {{digest, Qt::yellow, Qt::blue}, {digest.toUpper(), maskedBlue, maskedBlue}};
+    } cases[] = {{digest, Qt::yellow, Qt::blue}, {digest.toUpper(), kMaskedBlue, kMaskedBlue}};
 
     for (const auto& expected : cases) {
         begin({.file = path("lesson.mp4"), .logo = logo, .logoDigest = expected.digest, .watermark = true});
@@ -158,13 +181,58 @@ TEST_F(Classroom, ShowsTheLogoOrForAWrongDigestTheMask)
     }
 }
 
+TEST_F(Classroom, AHugeLogoCostsTheLessonNeitherItsStartNorMemory)
+{
+    // 16000 pixels square, in a file of a few kilobytes.
+    const QString huge = path("huge.png");
+    ASSERT_TRUE([&] {
+        QImage picture(16000, 16000, QImage::Format_Mono);
+        picture.fill(1);
+        return picture.save(huge);
+    }());
+    const QString small = path("small.png");
+    twoColourImage({200, 100}, Qt::yellow, Qt::yellow).save(small);
+
+    struct Recorded {
+        double seconds;
+        int64_t peakBytes;
+        QImage lastPicture;
+    };
+    const auto record = [&](const QString& logo) {
+        forgetPeakMemory();
+        events.clear();
+        const Lesson lesson{
+            .file = path("lesson.mp4"), .logo = logo, .logoDigest = md5Of(logo), .watermark = true};
+        EXPECT_EQ(lesson.startOn(*recorder), 0);
+        runEventsFor(6s);
+        stopAndWait();
+        // The sound server may still be telling of its speaker, which does not matter here.
+        EXPECT_THAT(events.filter("failed"), testing::IsEmpty());
+        const std::vector<double> times = frameTimes(lesson.file, "v");
+        const std::vector<QImage> pictures = decodePictures(lesson.file, kThumbnail);
+        return Recorded{times.empty() ? 0 : times.back(), peakResidentBytes(),
+                        pictures.empty() ? QImage() : pictures.back()};
+    };
+    const Recorded withSmall = record(small);
+    const Recorded withHuge = record(huge);
+
+    EXPECT_GT(withSmall.seconds, 3);
+    EXPECT_NEAR(withHuge.seconds, withSmall.seconds, 0.5);
+    EXPECT_LT(withHuge.peakBytes - withSmall.peakBytes, 128 << 20)
+        << withHuge.peakBytes << " bytes at most with the huge logo, " << withSmall.peakBytes
+        << " with the small";
+    EXPECT_TRUE(hasColour(withSmall.lastPicture, {3, 61}, Qt::yellow));
+    EXPECT_TRUE(hasColour(withHuge.lastPicture, {3, 61}, kMaskedBlue))
+        << "a logo beyond all use gives the mask";
+}
+
 TEST_F(Classroom, KeepsOneStreamThroughChangesOfOverlayAndSource)
 {
     const TestWindow slide("Slide", {400, 0, 300, 300}, Qt::red);
     const TestWindow board("Board", {800, 0, 200, 300}, Qt::green);
     const QString logo = path("logo.png");
     twoColourImage({20, 20}, Qt::yellow, Qt::yellow).save(logo);
-    const QString digest = QCryptographicHash::hash(contentsOf(logo), QCryptographicHash::Md5).toHex();
+    const QString digest = md5Of(logo);
 
     // The push shows how far the recording has come.
     const RtmpServer server;

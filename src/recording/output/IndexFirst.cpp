@@ -1,19 +1,15 @@
 #include "recording/output/IndexFirst.h"
 
 #include "platform/DiskReservation.h"
+#include "platform/UnnamedFile.h"
 #include "recording/output/Muxer.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <filesystem>
 #include <optional>
 #include <span>
-
-#include <unistd.h>
 
 namespace {
 
@@ -80,31 +76,18 @@ bool putIndexFirst(const QString& path)
     // A link stays a link.
     const QFileInfo file(QFileInfo(path).canonicalFilePath());
 
-    // Beside the file, so that it takes its place by a rename. Gone again unless it got there.
-    QTemporaryFile copy(file.absoluteFilePath() + ".XXXXXX");
-    if (!copy.open()) {
+    // Beside the file, so that it takes its place by a rename, and nameless until then.
+    UnnamedFile copy(file.absoluteFilePath());
+    if (!copy.isOpen()) {
         qWarning() << "Could not make a file beside" << path;
         return false;
     }
-    copy.close();
-    if (!copyIndexFirst(file.filePath(), path, copy.fileName())) {
+    if (!copyIndexFirst(file.filePath(), path, copy.path())) {
         qWarning() << "Could not put the index first in" << path << "; it stays in fragments";
         return false;
     }
-
-    // On the disk before it has the name, or a loss of power could leave a name without the data.
-    if (QFile written(copy.fileName()); !written.open(QIODevice::ReadOnly) || fsync(written.handle()) != 0) {
-        qWarning() << "Could not write out the copy of" << path;
+    if (!copy.replaceTarget())
         return false;
-    }
-    QFile::setPermissions(copy.fileName(), file.permissions());
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(copy.fileName()).toStdString(),
-                            QFile::encodeName(file.absoluteFilePath()).toStdString(), error);
-    if (error) {
-        qWarning() << "Could not replace" << path << ":" << error.message().c_str();
-        return false;
-    }
     qInfo() << "Put the index first in" << path << "in" << timer.elapsed() << "ms";
     return true;
 }

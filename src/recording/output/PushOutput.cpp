@@ -4,6 +4,10 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace {
 
 constexpr int64_t kMaxSecondsWithoutIo = 10;
@@ -12,6 +16,11 @@ constexpr int64_t kMaxSecondsWithoutIo = 10;
 constexpr const char* kIoTimeoutUs = "20000000";
 constexpr auto kGraceToFinish = std::chrono::seconds(1);
 constexpr size_t kMaxQueuedPackets = 1000; ///< About 17 s of a lesson.
+
+/// A name without a scheme is a file to FFmpeg, and "pipe:" or "file:" reach no server either.
+constexpr std::array kNetworkProtocols{"ftp",   "http",  "https",  "rist",   "rtmp", "rtmpe",
+                                       "rtmps", "rtmpt", "rtmpte", "rtmpts", "sctp", "srt",
+                                       "tcp",   "tls",   "udp",    "udplite"};
 
 } // namespace
 
@@ -31,6 +40,14 @@ PushOutput::~PushOutput()
     // Looking up a host's name can't be cut off, which is why `finish` does not wait for this.
     if (m_thread.joinable())
         m_thread.join();
+}
+
+bool PushOutput::goesToTheNetwork() const
+{
+    const char* const protocol = avio_find_protocol_name(qUtf8Printable(m_url));
+    return protocol && std::ranges::any_of(kNetworkProtocols, [&](const char* network) {
+               return std::string_view(protocol) == network;
+           });
 }
 
 void PushOutput::connect()

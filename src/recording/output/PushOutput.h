@@ -19,6 +19,9 @@ public:
     PushOutput(const QString& url, const QString& tcUrl);
     ~PushOutput();
 
+    /// Whether the URL names one of FFmpeg's protocols that send a stream to another machine.
+    bool goesToTheNetwork() const;
+
     /// For adding streams before `connect`.
     Muxer& muxer() { return m_muxer; }
 

@@ -27,6 +27,9 @@ public:
     /// False with no output, or with a file whose name fits no container.
     bool isValid();
     bool wantsGlobalHeader();
+
+    /// False for a push that would not leave this machine.
+    bool pushGoesToTheNetwork() const { return !m_push || m_push->goesToTheNetwork(); }
     bool addStream(const AVCodecParameters& parameters, AVRational timeBase);
 
     /// Writes the headers. While that takes time, `keepWaiting` is asked now and then.

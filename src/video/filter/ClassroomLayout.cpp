@@ -6,6 +6,7 @@ namespace {
 
 constexpr QSize kComposedSize(1280, 720);
 constexpr QSize kSmallestPicture(2, 2);
+constexpr int kLogoMargin = 20; ///< In pixels, from the left and the bottom.
 
 /// A sliver of a window, scaled to the output width, would be taller than any encoder or player takes.
 constexpr int kTallestPicture = 4096;
@@ -80,14 +81,21 @@ QString ClassroomLayout::screenCropFilters() const
 
 QString ClassroomLayout::logoFilters(const QString& logoPath) const
 {
-    if (!logoPath.isEmpty())
-        return movieSource(logoPath) + " [logo];[all][logo] overlay=20:main_h-overlay_h-20 [all+logo];";
+    // A logo larger than the picture is made small enough to be seen whole, within its margins.
+    const QSize picture = outputSize();
+    if (!logoPath.isEmpty()) {
+        const QSize room = (picture - 2 * QSize(kLogoMargin, kLogoMargin)).expandedTo(kSmallestPicture);
+        return movieSource(logoPath) +
+               QString::asprintf(", scale=w='min(iw,%d)':h='min(ih,%d)':force_original_aspect_ratio=decrease "
+                                 "[logo];[all][logo] overlay=%d:main_h-overlay_h-%d [all+logo];",
+                                 room.width(), room.height(), kLogoMargin, kLogoMargin);
+    }
 
     // One picture, which the overlay keeps. An endless source starts at time 0, and a graph that is built an
     // hour into the lesson would first have to work through that hour.
     return QString::asprintf("color=color=darkred@0.6:size=%dx%d, trim=end_frame=1 [mask];"
                              "[all][mask] overlay [all+logo];",
-                             outputSize().width(), outputSize().height());
+                             picture.width(), picture.height());
 }
 
 QString ClassroomLayout::classroomOnlyDescription() const

@@ -1,6 +1,9 @@
 #include "video/filter/LogoInfo.h"
 
+#include "video/filter/LogoPicture.h"
+
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,7 +15,14 @@ LogoInfo::LogoInfo(QString path, QString digest)
 
 QString LogoInfo::checkedLogoPath() const
 {
-    return fileMd5Matches(m_path, m_digest) ? m_path : QString();
+    if (!fileMd5Matches(m_path, m_digest))
+        return {};
+    if (!LogoPicture::isUsable(m_path)) {
+        qWarning().nospace() << "[LogoInfo] The logo is no picture of at most " << LogoPicture::kMostPixels
+                             << " pixels: " << m_path;
+        return {};
+    }
+    return m_path;
 }
 
 bool LogoInfo::fileMd5Matches(const QString& path, const QString& digest)

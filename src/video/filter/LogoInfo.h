@@ -8,7 +8,8 @@ public:
     /// `digest` is the file's MD5 in lower-case hexadecimal.
     LogoInfo(QString path, QString digest);
 
-    /// The path, or an empty one when the file does not match. Reads the file at every call.
+    /// The path, or an empty one when the file does not match or is no picture that can be used. Reads the
+    /// file at every call.
     QString checkedLogoPath() const;
 
     static bool fileMd5Matches(const QString& path, const QString& digest);

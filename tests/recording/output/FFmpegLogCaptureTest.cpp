@@ -7,27 +7,48 @@
 
 #include <gmock/gmock.h>
 
+namespace {
+
+/// Logs as the recorder's own parts of FFmpeg do: lines without a context are throttled, since a peer can
+/// make FFmpeg write those too.
+AVClass recordingClass()
+{
+    AVClass avClass{};
+    avClass.class_name = "recording";
+    avClass.item_name = av_default_item_name;
+    avClass.version = LIBAVUTIL_VERSION_INT;
+    return avClass;
+}
+
+const AVClass kRecordingClass = recordingClass();
+
+struct {
+    const AVClass* avClass = &kRecordingClass;
+} recording;
+
+} // namespace
+
 TEST(FFmpegLogCapture, UploadsTheLatest1000ErrorsOnce)
 {
     const Uploads uploads;
     const LogCapture log;
     ffmpeg_log_capture_begin();
     for (int i = 0; i <= 1000; ++i)
-        av_log(nullptr, AV_LOG_ERROR, " line %d\n", i);
-    av_log(nullptr, AV_LOG_WARNING, "a mere warning\n");
+        av_log(&recording, AV_LOG_ERROR, " line %d\n", i);
+    av_log(&recording, AV_LOG_WARNING, "a mere warning\n");
     ffmpeg_log_capture_upload();
     ffmpeg_log_capture_upload();
 
     ffmpeg_log_capture_end();
-    av_log(nullptr, AV_LOG_ERROR, "too late\n");
+    av_log(&recording, AV_LOG_ERROR, "too late\n");
     ffmpeg_log_capture_upload();
 
     ASSERT_EQ(uploads.texts("PushRecord/AVRecorder").size(), 1);
     const QStringList lines = uploads.texts("PushRecord/AVRecorder").first().split('\n');
     EXPECT_EQ(lines.size(), 1000);
-    EXPECT_EQ(lines.first(), "[FFmpeg:?] line 1");
-    EXPECT_EQ(lines.last(), "[FFmpeg:?] line 1000");
-    EXPECT_TRUE(log.contains("[FFmpeg:?] too late"));
+    EXPECT_EQ(lines.first(), "[FFmpeg:recording] line 1");
+    EXPECT_EQ(lines.last(), "[FFmpeg:recording] line 1000");
+    EXPECT_TRUE(log.contains("[FFmpeg:recording] too late"));
     EXPECT_FALSE(log.contains("a mere warning"));
 }
 
@@ -36,8 +57,8 @@ TEST(FFmpegLogCapture, ReadsNoMoreOfATagThanItsPrecision)
     const LogCapture log;
     const std::vector<char> tag{'m', 'o', 'o', 'v'};
     ffmpeg_log_capture_begin();
-    av_log(nullptr, AV_LOG_ERROR, "broken %.4s atom\n", tag.data());
-    EXPECT_TRUE(log.contains("[FFmpeg:?] broken moov atom"));
+    av_log(&recording, AV_LOG_ERROR, "broken %.4s atom\n", tag.data());
+    EXPECT_TRUE(log.contains("[FFmpeg:recording] broken moov atom"));
 }
 
 TEST(FFmpegLogCapture, ShowsNoUserKeyOrQueryOfAPush)
@@ -62,7 +83,23 @@ TEST(FFmpegLogCapture, ShowsNoUserKeyOrQueryOfAPush)
     for (const auto& [url, message, shown] : cases) {
         const LogCapture log;
         const PushSecrets secrets(url);
-        av_log(nullptr, AV_LOG_ERROR, "%s\n", message);
-        EXPECT_EQ(log.lines().join('\n').toStdString(), std::string("[FFmpeg:?] ") + shown);
+        av_log(&recording, AV_LOG_ERROR, "%s\n", message);
+        EXPECT_EQ(log.lines().join('\n').toStdString(), std::string("[FFmpeg:recording] ") + shown);
     }
+}
+
+TEST(FFmpegLogCapture, UploadsEveryLineThatNamesNoComponentButLogsAFew)
+{
+    constexpr int kLines = 100;
+    const Uploads uploads;
+    const LogCapture log;
+    ffmpeg_log_capture_begin();
+    for (int i = 0; i < kLines; ++i)
+        av_log(nullptr, AV_LOG_ERROR, "delta scale %d is invalid\n", 200 + i);
+    ffmpeg_log_capture_upload();
+
+    ASSERT_EQ(uploads.texts("PushRecord/AVRecorder").size(), 1);
+    EXPECT_EQ(uploads.texts("PushRecord/AVRecorder").first().split('\n').size(), kLines);
+    // One a second at most, and the loop takes milliseconds.
+    EXPECT_LE(log.lines().filter("delta scale").size(), 2);
 }

@@ -5,6 +5,7 @@
 #include "video/filter/LiveClassroomFilters.h"
 #include "video/filter/LiveFilters.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
@@ -109,10 +110,24 @@ LogoInfo writeLogo(const QString& path, const QByteArray& contents)
     return {path, QCryptographicHash::hash(contents, QCryptographicHash::Md5).toHex()};
 }
 
+QByteArray redPicture(QSize size)
+{
+    return outputOf("ffmpeg", {"-f", "lavfi", "-i",
+                               QString("color=red:size=%1x%2").arg(size.width()).arg(size.height()),
+                               "-frames", "1", "-c", "png", "-f", "image2pipe", "-"});
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    return png;
+}
+
 QByteArray redSquare()
 {
-    return outputOf("ffmpeg", {"-f", "lavfi", "-i", "color=red:size=40x40", "-frames", "1", "-c", "png", "-f",
-                               "image2pipe", "-"});
+    return redPicture({40, 40});
 }
 
 } // namespace
@@ -268,6 +283,26 @@ TEST(ClassroomFilters, AnyLogoPathIsOnlyAPath)
     }
 }
 
+TEST(ClassroomFilters, ALogoLargerThanThePictureIsShownWholeWithinItsMargins)
+{
+    // The picture is 1280 x 200, with room for 1240 x 160 within the margins. The second logo is the largest.
+    const struct {
+        QSize size;
+        QPoint farCorner;
+    } cases[] = {{{2000, 400}, {819, 179}}, {{3840, 2160}, {303, 179}}};
+
+    const QTemporaryDir directory;
+    for (const auto& [size, farCorner] : cases) {
+        Classroom classroom(true, writeLogo(directory.filePath("logo.png"), redPicture(size)));
+        const QImage stamped = classroom.record({640, 100});
+        for (const QPoint logo : {QPoint(21, 21), farCorner - QPoint(1, 1)})
+            EXPECT_TRUE(hasColour(stamped, logo, Qt::red)) << logo.x() << ", " << logo.y();
+        for (const QPoint beside :
+             {QPoint(10, 100), farCorner + QPoint(10, -80), QPoint(100, 190), QPoint(100, 10)})
+            EXPECT_TRUE(hasColour(stamped, beside, Qt::white)) << beside.x() << ", " << beside.y();
+    }
+}
+
 TEST(ClassroomFilters, ALogoThatIsNotTheRightOneGivesTheMask)
 {
     const QTemporaryDir directory;
@@ -276,11 +311,13 @@ TEST(ClassroomFilters, ALogoThatIsNotTheRightOneGivesTheMask)
     const QString digest = QCryptographicHash::hash(square, QCryptographicHash::Md5).toHex();
     writeLogo(path, square);
 
-    for (const LogoInfo& logo : {LogoInfo(path, digest.toUpper()), LogoInfo(path, {}), LogoInfo({}, {}),
-                                 LogoInfo(path + ".gone", digest), LogoInfo("/dev/zero", digest),
-                                 writeLogo(directory.filePath("text"), "no image"),
-                                 writeLogo(directory.filePath("text.png"), "no image"),
-                                 writeLogo(directory.filePath("cut.png"), square.left(60))}) {
+    for (const LogoInfo& logo :
+         {LogoInfo(path, digest.toUpper()), LogoInfo(path, {}), LogoInfo({}, {}),
+          LogoInfo(path + ".gone", digest), LogoInfo("/dev/zero", digest),
+          writeLogo(directory.filePath("text"), "no image"),
+          writeLogo(directory.filePath("text.png"), "no image"),
+          writeLogo(directory.filePath("cut.png"), square.left(60)),
+          writeLogo(directory.filePath("huge.png"), pngOf(QImage(3841, 2160, QImage::Format_Mono)))}) {
         Classroom classroom(true, logo);
         for (int picture = 0; picture < 2; ++picture) {
             const QImage masked = classroom.record({640, 100});
