@@ -415,8 +415,7 @@ void expectTheFirstKeyFrameDespiteABurst(int keyFrameSlices, int burst,
         }
     }
 
-    // The clip has no other key frame: each frame after the burst, and so every picture of the clip, is
-    // shown.
+    // The clip has no other key frame: its last picture shows that every frame after the burst got through.
     ASSERT_TRUE(
         waitUntil([&] { return !viewer.images.isEmpty() && clip.indexOf(viewer.images.last()) == 9; }));
     EXPECT_EQ(viewer.statistic("packet", "incomplete"), 0);
