@@ -20,22 +20,26 @@ QString md5Of(const QString& path)
     return QCryptographicHash::hash(contentsOf(path), QCryptographicHash::Md5).toHex();
 }
 
-/// Lets `peakResidentBytes` count from now.
-void forgetPeakMemory()
-{
-    QFile clearRefs("/proc/self/clear_refs");
-    ASSERT_TRUE(clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1);
-}
-
-int64_t peakResidentBytes()
+/// A figure of this process's memory, such as "VmRSS" now or "VmHWM" at its most.
+int64_t residentBytes(const QByteArray& figure)
 {
     QFile status("/proc/self/status");
     EXPECT_TRUE(status.open(QIODevice::ReadOnly));
     for (QByteArray line; !(line = status.readLine()).isEmpty();) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith(figure + ':'))
+            return line.mid(figure.size() + 1).trimmed().split(' ').first().toLongLong() * 1024;
     }
+    ADD_FAILURE() << "no " << figure.constData();
     return 0;
+}
+
+/// Lets "VmHWM" count from now on, and returns what is resident now.
+int64_t forgetPeakMemory()
+{
+    QFile clearRefs("/proc/self/clear_refs");
+    EXPECT_TRUE(clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1);
+    clearRefs.close();
+    return residentBytes("VmRSS");
 }
 
 class LessonSound : public Classroom, public testing::WithParamInterface<bool> {};
@@ -195,11 +199,11 @@ TEST_F(Classroom, AHugeLogoCostsTheLessonNeitherItsStartNorMemory)
 
     struct Recorded {
         double seconds;
-        int64_t peakBytes;
+        int64_t peakBytes; ///< Beyond what was resident before.
         QImage lastPicture;
     };
     const auto record = [&](const QString& logo) {
-        forgetPeakMemory();
+        const int64_t residentBefore = forgetPeakMemory();
         events.clear();
         const Lesson lesson{
             .file = path("lesson.mp4"), .logo = logo, .logoDigest = md5Of(logo), .watermark = true};
@@ -210,7 +214,7 @@ TEST_F(Classroom, AHugeLogoCostsTheLessonNeitherItsStartNorMemory)
         EXPECT_THAT(events.filter("failed"), testing::IsEmpty());
         const std::vector<double> times = frameTimes(lesson.file, "v");
         const std::vector<QImage> pictures = decodePictures(lesson.file, kThumbnail);
-        return Recorded{times.empty() ? 0 : times.back(), peakResidentBytes(),
+        return Recorded{times.empty() ? 0 : times.back(), residentBytes("VmHWM") - residentBefore,
                         pictures.empty() ? QImage() : pictures.back()};
     };
     const Recorded withSmall = record(small);
@@ -219,7 +223,7 @@ TEST_F(Classroom, AHugeLogoCostsTheLessonNeitherItsStartNorMemory)
     EXPECT_GT(withSmall.seconds, 3);
     EXPECT_NEAR(withHuge.seconds, withSmall.seconds, 0.5);
     EXPECT_LT(withHuge.peakBytes - withSmall.peakBytes, 128 << 20)
-        << withHuge.peakBytes << " bytes at most with the huge logo, " << withSmall.peakBytes
+        << withHuge.peakBytes << " bytes more at most with the huge logo, " << withSmall.peakBytes
         << " with the small";
     EXPECT_TRUE(hasColour(withSmall.lastPicture, {3, 61}, Qt::yellow));
     EXPECT_TRUE(hasColour(withHuge.lastPicture, {3, 61}, kMaskedBlue))

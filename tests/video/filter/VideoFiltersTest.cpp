@@ -117,8 +117,11 @@ QByteArray redPicture(QSize size)
                                "-frames", "1", "-c", "png", "-f", "image2pipe", "-"});
 }
 
-QByteArray pngOf(const QImage& image)
+/// A picture of one colour, which compresses to little however large it is.
+QByteArray plainPng(QSize size)
 {
+    QImage image(size, QImage::Format_Mono);
+    image.fill(0);
     QByteArray png;
     QBuffer buffer(&png);
     EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
@@ -311,13 +314,12 @@ TEST(ClassroomFilters, ALogoThatIsNotTheRightOneGivesTheMask)
     const QString digest = QCryptographicHash::hash(square, QCryptographicHash::Md5).toHex();
     writeLogo(path, square);
 
-    for (const LogoInfo& logo :
-         {LogoInfo(path, digest.toUpper()), LogoInfo(path, {}), LogoInfo({}, {}),
-          LogoInfo(path + ".gone", digest), LogoInfo("/dev/zero", digest),
-          writeLogo(directory.filePath("text"), "no image"),
-          writeLogo(directory.filePath("text.png"), "no image"),
-          writeLogo(directory.filePath("cut.png"), square.left(60)),
-          writeLogo(directory.filePath("huge.png"), pngOf(QImage(3841, 2160, QImage::Format_Mono)))}) {
+    for (const LogoInfo& logo : {LogoInfo(path, digest.toUpper()), LogoInfo(path, {}), LogoInfo({}, {}),
+                                 LogoInfo(path + ".gone", digest), LogoInfo("/dev/zero", digest),
+                                 writeLogo(directory.filePath("text"), "no image"),
+                                 writeLogo(directory.filePath("text.png"), "no image"),
+                                 writeLogo(directory.filePath("cut.png"), square.left(60)),
+                                 writeLogo(directory.filePath("huge.png"), plainPng({3841, 2160}))}) {
         Classroom classroom(true, logo);
         for (int picture = 0; picture < 2; ++picture) {
             const QImage masked = classroom.record({640, 100});
