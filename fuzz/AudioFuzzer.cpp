@@ -27,6 +27,11 @@ constexpr double kToneAmplitude = 10000;
 constexpr int kMaxPackets = 3000;
 constexpr int kMaxPulls = 600;
 
+/// The host numbers a sender's packets in the order it takes them in, and a jump stands for those that it
+/// lost or that went elsewhere. Small enough that whatever an input does, its numbers stay within half the
+/// range of a transport number, where their order is plain.
+constexpr uint32_t kMostTransportJump = 1 << 16;
+
 constexpr int kRecoveryFrames = 500; ///< 10 s.
 constexpr int kConvincingFrames = 5;
 
@@ -106,10 +111,12 @@ public:
             takeStep(static_cast<Step>(input.byte() % kStepCount), input);
     }
 
-    /// The good stream begins wherever the input says, so that it can collide with what went before.
+    /// The good stream's counters begin wherever the input says, so that they can collide with what went
+    /// before; its transport numbers are new to the host, as a sender's are, whether or not it began again.
     bool hearsAGoodStream(uint64_t firstCounter)
     {
         m_counter = firstCounter;
+        m_transportSeq = m_newestTransportSeq;
         setDelay(500);
 
         std::array<int16_t, kFrameSamples> frame{};
@@ -159,10 +166,14 @@ private:
             const int count = input.byte();
             return putRun(count, input.byte());
         }
-        case kSetNumbers:
+        case kSetNumbers: {
             m_counter = number(input, sizeof m_counter);
-            m_transportSeq = number(input, sizeof m_transportSeq);
+            // The host's numbers may begin anywhere, and go on from there.
+            const auto seq = static_cast<uint32_t>(number(input, sizeof m_transportSeq));
+            m_transportSeq = m_packets == 0 ? seq : m_transportSeq + seq % kMostTransportJump;
+            m_newestTransportSeq = m_packets == 0 ? seq : m_newestTransportSeq;
             return;
+        }
         case kSkipNumbers:
             m_counter += static_cast<int8_t>(input.byte());
             m_transportSeq += static_cast<int8_t>(input.byte());
@@ -192,8 +203,10 @@ private:
     void put(std::span<const uint8_t> wire)
     {
         ++m_packets;
+        if (static_cast<int32_t>(++m_transportSeq - m_newestTransportSeq) > 0)
+            m_newestTransportSeq = m_transportSeq;
         // A copy of its own, so that the sanitizer sees a read past its end.
-        m_reader.put_audio_packet(++m_transportSeq, Bytes(wire.begin(), wire.end()));
+        m_reader.put_audio_packet(m_transportSeq, Bytes(wire.begin(), wire.end()));
     }
 
     void putPayload(std::span<const uint8_t> payload)
@@ -223,6 +236,7 @@ private:
     }};
     uint64_t m_counter = 0;
     uint32_t m_transportSeq = 0;
+    uint32_t m_newestTransportSeq = 0;
     int m_packets = 0;
     int m_pulls = 0;
     int m_frames = 0;

@@ -33,14 +33,13 @@ constexpr Rhythm kRhythms[] = {
 std::optional<uint64_t> JitterQueue::put(const RemoteAudioPacket& packet)
 {
     if (packet.frameCounter <= m_lastPlayed) {
-        if (!showsRestartedSender(packet.frameCounter))
+        if (!showsRestartedSender(packet))
             return std::nullopt;
         const uint64_t lastPlayed = m_lastPlayed;
         restartWith(packet);
         return lastPlayed;
     }
     m_lateCount = 0;
-    m_lateRunFrames = 0;
     m_farBehindCount = 0;
 
     if (m_packets.empty()) {
@@ -59,17 +58,16 @@ std::optional<uint64_t> JitterQueue::put(const RemoteAudioPacket& packet)
     return std::nullopt;
 }
 
-bool JitterQueue::showsRestartedSender(uint64_t lateCounter)
+bool JitterQueue::showsRestartedSender(const RemoteAudioPacket& late)
 {
     // Early in a stream even a sender that began again from 1 is less than a window behind.
-    if (m_lastPlayed < kStreamWindowFrames || m_lastPlayed - lateCounter > kStreamWindowFrames)
+    if (m_lastPlayed < kStreamWindowFrames || m_lastPlayed - late.frameCounter > kStreamWindowFrames)
         ++m_farBehindCount;
 
     // A sender that is only a little behind gets ahead within a window, unless stray packets keep the
-    // playing position moving in front of it. Such a sender sends no faster than that position moves, while
-    // a relay that replays a backlog, or the answers to several requests at once, may be much faster; and
-    // while the position stands still, whatever comes late is heard in time anyway.
-    if (m_lateCount == 0 || m_lateCount <= m_lateRunFrames)
+    // playing position moving in front of it. What it sends then is new to the host, while a packet that
+    // comes again, resent or replayed by a relay, is numbered as it was: at or before the one played last.
+    if (static_cast<int32_t>(late.transportSeq - m_lastPlayedSeq) > 0)
         ++m_lateCount;
     return m_farBehindCount >= kFarBehindPacketsToRestart || m_lateCount > kStreamWindowFrames;
 }
@@ -81,7 +79,6 @@ void JitterQueue::restartWith(const RemoteAudioPacket& packet)
     m_lastPlayed = std::max<uint64_t>(packet.frameCounter, 1) - 1;
     m_lastPlayedSeq = packet.transportSeq - 1;
     m_lateCount = 0;
-    m_lateRunFrames = 0;
     m_farBehindCount = 0;
     m_needPrebuffer = true;
     m_prebufferCount = 0;
@@ -93,8 +90,6 @@ std::optional<JitterQueue::Frame> JitterQueue::pop()
 {
     if (m_packets.empty() || (m_needPrebuffer && !finishPrebuffering()))
         return std::nullopt;
-    if (m_lateCount > 0)
-        m_lateRunFrames = std::min(m_lateRunFrames + 1, kStreamWindowFrames);
 
     // What a full queue pushed out arrived all the same, and the rhythm must match all that arrived: the
     // queue holds too few packets for the fastest rhythm at a long delay. Once it has room again, the flood

@@ -53,7 +53,7 @@ private:
         bool isHard = false; ///< So far behind that lost packets are not worth asking for.
     };
 
-    bool showsRestartedSender(uint64_t lateCounter);
+    bool showsRestartedSender(const RemoteAudioPacket& late);
     void restartWith(const RemoteAudioPacket& packet);
     bool finishPrebuffering();
     /// `backlog` is in packets.
@@ -70,8 +70,7 @@ private:
     uint64_t m_lastPlayed = 0;    ///< A frame counter; 0 before anything is played.
     uint32_t m_lastPlayedSeq = 0; ///< The transport number of the last packet played.
     int m_delayCount = 25;        ///< Packets.
-    int m_lateCount = 0;          ///< Packets in a row that came too late, as far as they count.
-    int m_lateRunFrames = 0;      ///< Frames played or concealed since the first of those came.
+    int m_lateCount = 0;          ///< Packets in a row that came too late and were new to the host.
     int m_farBehindCount = 0;     ///< Those among them that came far too late.
     bool m_needPrebuffer = false;
     int m_prebufferCount = 0; ///< Frames queued or waited for, whichever is more.

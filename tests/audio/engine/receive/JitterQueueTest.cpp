@@ -269,20 +269,22 @@ TEST_F(JitterQueueTest, PlaysAGoodStreamAgainAfterStrayPackets)
         SCOPED_TRACE(row.name);
         queue = {};
         startPlayingAt(1000);
+        // The host numbers what arrives in turn, whatever counter the peer gave it.
+        uint32_t seq = 1000;
         for (int i = 0; i < row.count; ++i)
-            put(row.first + i * row.step);
+            queue.put({row.first + i * row.step, ++seq});
 
         // The sender pauses, which its counter does not show, and then speaks for 7 s.
         pop(100);
         uint64_t counter = 1025;
         for (int i = 0; i < 350; ++i) {
-            put(counter++);
+            queue.put({counter++, ++seq});
             pop(1);
         }
 
         uint64_t previous = 0;
         for (int i = 0; i < 20; ++i) {
-            put(counter++);
+            queue.put({counter++, ++seq});
             const auto frame = queue.pop();
             ASSERT_TRUE(frame && frame->source == JitterQueue::Frame::Source::Packet);
             EXPECT_LE(counter - frame->packet.frameCounter, 36U);
