@@ -221,6 +221,27 @@ TEST_F(JitterQueueTest, DoesNotMistakeReplayedPacketsForARestart)
     EXPECT_EQ(pop(1), "1031");
 }
 
+TEST_F(JitterQueueTest, TakesUpASenderThatBeganAgainALittleBehindOnceStrayPacketsRunOut)
+{
+    // Stray packets keep the playing position moving for 220 frames, then leave it standing, while a sender
+    // that began again 240 frames behind speaks: each of its packets is new to the host.
+    startPlayingAt(300);
+    uint32_t seq = 300;
+    for (uint64_t counter = 300; counter <= 520; counter += 20)
+        queue.put({counter, ++seq});
+
+    constexpr uint32_t kFirstOfTheSender = 1000;
+    seq = kFirstOfTheSender;
+    int framesUntilHeard = 0;
+    for (uint64_t counter = 60;; ++counter, ++framesUntilHeard) {
+        ASSERT_LT(framesUntilHeard, 300) << "a window of late packets and a delay's worth of prebuffering";
+        queue.put({counter, ++seq});
+        if (const auto frame = queue.pop(); frame && frame->packet.transportSeq > kFirstOfTheSender &&
+                                            frame->source == JitterQueue::Frame::Source::Packet)
+            break;
+    }
+}
+
 TEST_F(JitterQueueTest, ListsTheMissingNumbersThatCanStillComeInTime)
 {
     put(100);
