@@ -2,6 +2,7 @@
 
 #include "audio/devices/SoundFormat.h"
 #include "audio/devices/core/CMMNotificationClient.h"
+#include "audio/engine/receive/QtAudioHome.h"
 #include "core/Clock.h"
 
 #include <QDebug>
@@ -54,7 +55,7 @@ std::optional<QAudioDeviceInfo> usableDefaultSpeaker()
 } // namespace
 
 NetworkAudioPlayout::NetworkAudioPlayout(Pull pull)
-    : Worker("NetworkAudioReader")
+    : Worker("NetworkAudioReader", &QtAudioHome::neighbour())
     , m_pull(std::move(pull))
 {
     m_pullTimer.setTimerType(Qt::PreciseTimer);
