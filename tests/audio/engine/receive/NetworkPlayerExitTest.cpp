@@ -46,8 +46,9 @@ QString exitTimesPath()
     player->setRemoteUserID(2);
     player->open_audio({});
     if (outage == Outage::WhilePlaying) {
-        bool plays = false;
-        QObject::connect(player, &AudioPlayer::volumeChanged, player, [&] { plays = true; });
+        // The player goes on reporting its level until the very end.
+        static bool plays = false;
+        QObject::connect(player, &AudioPlayer::volumeChanged, player, [] { plays = true; });
         player->openVolNotify();
         if (!waitUntil([&] { return plays; }))
             std::_Exit(3);
