@@ -1,5 +1,7 @@
 #include "core/WorkerThread.h"
 
+#include "platform/ProcessExit.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -138,6 +140,8 @@ void WorkerThread::endAll()
             qWarning().noquote() << "the thread" << thread->objectName()
                                  << "has not ended in time, so it is left behind";
             thread->m_isLeftBehind = true;
+            // It may be inside a library whose statics would hang or crash under it as they go.
+            skipStaticDestructionAtExit();
         }
     }
 

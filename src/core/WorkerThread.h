@@ -13,7 +13,8 @@
 /// Workers wind down after their owner is gone, so nobody is left to wait for them. A process-wide list
 /// does it instead, when the application object goes or the process exits: it waits for those that are
 /// winding down, and halts those whose owner never let go, so that none runs into static destruction. It
-/// waits a few seconds in all: a thread that is stuck is named in the log and left behind.
+/// waits a few seconds in all: a thread that is stuck is named in the log and left behind, and the process
+/// then ends without destroying its statics.
 class WorkerThread : public QThread {
 public:
     /// Starts a thread, which the list owns. Any thread.
