@@ -1,5 +1,7 @@
 #include "core/WorkerThread.h"
 
+#include "platform/ProcessExit.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -62,6 +64,11 @@ WorkerThread& WorkerThread::launch(const char* name)
     return *list().threads.emplace_back(std::move(thread));
 }
 
+void WorkerThread::endBeforeLaterStatics()
+{
+    std::atexit(endAll);
+}
+
 void WorkerThread::atExit(std::function<void(QDeadlineTimer)> task)
 {
     const std::lock_guard lock(list().mutex);
@@ -105,15 +112,14 @@ void WorkerThread::run()
 }
 
 /// Those that wind down come first: they may still need, and will then stop, the workers that they own.
-WorkerThread* WorkerThread::nextToEnd(const std::vector<WorkerThread*>& leftBehind)
+WorkerThread* WorkerThread::nextToEnd()
 {
     const std::lock_guard lock(list().mutex);
     list().ending = true;
 
     WorkerThread* oldestAtWork = nullptr;
     for (const auto& thread : list().threads) {
-        if (thread.get() == currentThread() || thread->wait(0) ||
-            std::ranges::count(leftBehind, thread.get()))
+        if (thread.get() == currentThread() || thread->wait(0) || thread->m_isLeftBehind)
             continue;
         if (thread->isEnding())
             return thread.get();
@@ -126,15 +132,16 @@ WorkerThread* WorkerThread::nextToEnd(const std::vector<WorkerThread*>& leftBehi
 void WorkerThread::endAll()
 {
     const QDeadlineTimer deadline(kExitPatienceMs);
-    std::vector<WorkerThread*> leftBehind; // Never deleted: they are still running.
-    while (WorkerThread* thread = nextToEnd(leftBehind)) {
+    while (WorkerThread* thread = nextToEnd()) {
         // A halted worker is not deleted, for its owner may yet call it.
         if (State working = State::Working; thread->m_state.compare_exchange_strong(working, State::Halted))
             thread->quit();
         if (!thread->wait(std::max(deadline.remainingTime(), kLeastPatienceMs))) {
             qWarning().noquote() << "the thread" << thread->objectName()
                                  << "has not ended in time, so it is left behind";
-            leftBehind.push_back(thread);
+            thread->m_isLeftBehind = true;
+            // It may be inside a library whose statics would hang or crash under it as they go.
+            skipStaticDestructionAtExit();
         }
     }
 

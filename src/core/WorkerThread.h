@@ -6,7 +6,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
 
 /// The thread of one `Worker`, or of a few that hand each other work at every turn: a thread each would cost
 /// a wake-up for every hand-over.
@@ -14,7 +13,8 @@
 /// Workers wind down after their owner is gone, so nobody is left to wait for them. A process-wide list
 /// does it instead, when the application object goes or the process exits: it waits for those that are
 /// winding down, and halts those whose owner never let go, so that none runs into static destruction. It
-/// waits a few seconds in all: a thread that is stuck is named in the log and left behind.
+/// waits a few seconds in all: a thread that is stuck is named in the log and left behind, and the process
+/// then ends without destroying its statics.
 class WorkerThread : public QThread {
 public:
     /// Starts a thread, which the list owns. Any thread.
@@ -23,6 +23,10 @@ public:
     /// Runs `task` once, on the exiting thread, after the last worker has ended or been left behind. The task
     /// must be done by the deadline it is given. Any thread.
     static void atExit(std::function<void(QDeadlineTimer)> task);
+
+    /// At an exit without the application object's end, ends the workers before the static objects that
+    /// exist by now are destroyed, such as a library's that its first use has made on a worker. Any thread.
+    static void endBeforeLaterStatics();
 
     /// Takes in one more worker. Any thread, while a worker that lives here is at work.
     WorkerThread& admit();
@@ -42,7 +46,7 @@ private:
     struct List;
 
     static List& list();
-    static WorkerThread* nextToEnd(const std::vector<WorkerThread*>& leftBehind);
+    static WorkerThread* nextToEnd();
     static void endAll();
 
     void run() override;
@@ -50,5 +54,6 @@ private:
     std::atomic<State> m_state = State::Working;
     std::atomic<int> m_residents = 1;         ///< Workers that live here.
     std::atomic<int> m_working = 1;           ///< Of those, the ones that have not been asked to stop.
+    std::atomic<bool> m_isLeftBehind = false; ///< Stuck at exit, and never waited for again.
     std::unique_ptr<QObject> m_retiredWorker; ///< The last one, deleted once the event loop has ended.
 };

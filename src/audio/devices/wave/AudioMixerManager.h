@@ -3,9 +3,12 @@
 #include "audio/devices/wave/MixerSide.h"
 #include "audio/devices/wave/WaveDeviceType.h"
 
-/// The hardware volume, mute and boost of the wave devices. At most one output mixer and one input mixer
-/// are open, and each stays the same hardware until it is closed. The speaker uses the process's `instance`;
-/// each microphone has a manager of its own, so that two microphones never act on each other's hardware.
+/// The hardware volume, mute and boost of a wave device, through the mixer that belongs to it. Each object
+/// has an output side and an input side, and at most one mixer open on each, which stays the same hardware
+/// until it is closed. Only one side of an object is ever used: the waveOut speaker uses the output side of
+/// the process's `instance`, and each waveIn microphone the input side of a manager of its own, so that two
+/// microphones never act on each other's hardware. Either kind closes its side when it goes; `Close`, which
+/// closes both, is left to the destructor.
 ///
 /// Any thread; the two sides never wait for each other. An `int` result is 0 or -1. A level is on the mixer's
 /// own scale, a volume runs from 0.0 to 1.0.

@@ -2,6 +2,7 @@
 
 #include "audio/devices/SoundFormat.h"
 #include "audio/devices/core/CMMNotificationClient.h"
+#include "audio/engine/receive/QtAudioHome.h"
 #include "core/Clock.h"
 
 #include <QDebug>
@@ -54,7 +55,7 @@ std::optional<QAudioDeviceInfo> usableDefaultSpeaker()
 } // namespace
 
 NetworkAudioPlayout::NetworkAudioPlayout(Pull pull)
-    : Worker("NetworkAudioReader")
+    : Worker("NetworkAudioReader", &QtAudioHome::neighbour())
     , m_pull(std::move(pull))
 {
     m_pullTimer.setTimerType(Qt::PreciseTimer);
@@ -156,7 +157,10 @@ void NetworkAudioPlayout::writePeriods()
     }
     m_isInOutage = false;
     m_period.resize(periodBytes / sizeof(int16_t));
-    for (int periods = m_output->bytesFree() / periodBytes; periods > 0 && pullPeriod(); --periods)
+    // Qt's output for PulseAudio leaves its sound system locked for good after a write that fails, as one
+    // does once the server has gone and Qt has not yet heard of it. A stream that has gone has no room, so
+    // asking just before each write all but rules that out.
+    while (m_output->bytesFree() >= periodBytes && pullPeriod())
         m_sink->write(reinterpret_cast<const char*>(m_period.data()), std::span(m_period).size_bytes());
 }
 

@@ -15,7 +15,8 @@
 class CMMNotificationClient;
 
 /// Plays one remote participant through a Qt audio output on the default speaker, and follows that default.
-/// It stands in for the mixer while echo cancellation is off.
+/// It stands in for the mixer while echo cancellation is off, and shares its thread with every other user of
+/// Qt's sound output (see `QtAudioHome`).
 class NetworkAudioPlayout final : public Worker {
     Q_OBJECT
 

@@ -207,6 +207,23 @@ TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
     EXPECT_EQ(player->open_audio({}), 0);
 }
 
+class NetworkPlayerByItself : public VoiceTest {
+protected:
+    NetworkPlayerByItself() { setHostSetting("ZAVCamera/AEC_ENABLED", "0"); }
+};
+
+TEST_F(NetworkPlayerByItself, IsHeardAgainAfterAnOutageWhenThePlayerThatCameFirstHasGone)
+{
+    // Its thread was the first to use Qt's sound output, and ended with it.
+    open(AUDIO_REMOTE_SCREEN).reset();
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    server.kill();
+    runEventsFor(2s);
+    server.start();
+    const SoundProbe speaker("speaker.monitor", kRate);
+    EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, speaker, 1000));
+}
+
 class NetworkPlayer : public VoiceTest {
 protected:
     NetworkPlayer() { manager().startPlayerAudio(); }

@@ -195,6 +195,8 @@ TEST_P(EachMicrophone, ClosesStraightAfterAnOpenAndAfterTheServerHasDied)
     server.kill();
     EXPECT_EQ(microphone->close_audio(), 0);
     EXPECT_EQ(desktop->close_audio(), 0);
+    // The engine hears of the loss through the sound system's notifications, which a busy machine delays.
+    EXPECT_TRUE(waitUntil([] { return microphoneId().isEmpty(); }));
     EXPECT_EQ(microphone->open_audio(id), -1);
     EXPECT_EQ(desktop->open_audio({}), 0);
 }

@@ -1,0 +1,105 @@
+// A host that exits soon after its sound server went away and came back, with a remote player playing by
+// itself. Qt's sound output may be caught in the outage for good, and the host must still be able to end.
+
+#include "AudioPlayer.h"
+
+#include "support/HostSettings.h"
+#include "support/Sandbox.h"
+#include "support/Wait.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kMostExitTime = 10s;
+constexpr int kExitsOfEachKind = 3;
+
+enum class Outage { DuringTheOpen, WhilePlaying };
+
+/// Where a host writes when it began to exit, since a death test's child shares nothing else.
+QString exitTimesPath()
+{
+    return qEnvironmentVariable("ZAV_EXIT_TIMES");
+}
+
+/// One host's life: it opens a remote player, loses its sound server for a while and exits with the player
+/// still open. The times, and the way of exiting, are drawn from `seed`.
+[[noreturn]] void exitAfterAnOutage(Outage outage, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const auto someTime = [&](int mostMs) { return std::chrono::milliseconds(random() % (mostMs + 1)); };
+
+    SoundServer server;
+    setHostSetting("ZAVCamera/AEC_ENABLED", "0");
+    AudioPlayer* const player = CreateAudioPlayer(AUDIO_REMOTE_WEBCAM);
+    player->setClassRoomID(1);
+    player->setRemoteUserID(2);
+    player->open_audio({});
+    if (outage == Outage::WhilePlaying) {
+        // The player goes on reporting its level until the very end.
+        static bool plays = false;
+        QObject::connect(player, &AudioPlayer::volumeChanged, player, [] { plays = true; });
+        player->openVolNotify();
+        if (!waitUntil([&] { return plays; }))
+            std::_Exit(3);
+        runEventsFor(someTime(500));
+    } else {
+        std::this_thread::sleep_for(someTime(30));
+    }
+    server.kill();
+    runEventsFor(someTime(2000));
+    server.start();
+    runEventsFor(someTime(1500));
+
+    QFile times(exitTimesPath());
+    times.open(QIODevice::WriteOnly);
+    times.write(QByteArray::number(static_cast<qlonglong>(Clock::now().time_since_epoch() / 1ms)));
+    times.close();
+    // Whatever happens, the parent hears of it within the limit.
+    alarm(std::chrono::duration_cast<std::chrono::seconds>(kMostExitTime).count());
+    // Half the hosts end their application object, as a return from main does; the others exit without.
+    if (seed % 2)
+        qApp->~QCoreApplication();
+    std::exit(0);
+}
+
+class NetworkPlayerExit : public testing::TestWithParam<Outage> {};
+
+INSTANTIATE_TEST_SUITE_P(, NetworkPlayerExit, testing::Values(Outage::DuringTheOpen, Outage::WhilePlaying),
+                         [](const auto& info) {
+                             return info.param == Outage::DuringTheOpen ? "DuringTheOpen" : "WhilePlaying";
+                         });
+
+} // namespace
+
+TEST_P(NetworkPlayerExit, EndsWithinSecondsAfterAnOutage)
+{
+    // A death test runs this body again in its child, up to the statement.
+    std::optional<QTemporaryDir> directory;
+    if (exitTimesPath().isEmpty())
+        qputenv("ZAV_EXIT_TIMES", directory.emplace().filePath("times").toUtf8());
+
+    std::random_device seeds;
+    for (int exit = 0; exit < kExitsOfEachKind; ++exit) {
+        const unsigned seed = seeds();
+        QFile::remove(exitTimesPath());
+        EXPECT_EXIT(exitAfterAnOutage(GetParam(), seed), testing::ExitedWithCode(0), "") << "seed " << seed;
+        const auto endedMs = Clock::now().time_since_epoch() / 1ms;
+        QFile times(exitTimesPath());
+        if (times.open(QIODevice::ReadOnly))
+            std::printf("an exit took %lld ms\n",
+                        static_cast<long long>(endedMs - times.readAll().toLongLong()));
+    }
+    if (directory)
+        qunsetenv("ZAV_EXIT_TIMES");
+}
