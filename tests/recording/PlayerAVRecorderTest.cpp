@@ -101,13 +101,22 @@ TEST_P(LessonSound, IsInStepWithThePicture)
     const bool systemSound = GetParam();
     constexpr int kBeeps = 7;
     begin({.file = path("lesson.mp4"), .systemSound = systemSound});
-    flashWithBeeps(window, kBeeps, [this](const Samples& beep) { play(beep); });
+    const std::vector<double> reactions =
+        flashWithBeeps(window, kBeeps, [this](const Samples& beep) { play(beep); });
     stopAndWait();
 
-    const Sync sync = measureSync(path("lesson.mp4"));
-    EXPECT_EQ(sync.beeps, kBeeps) << "the last of them came half a second before the stop";
-    // A busy machine makes flashes late or misses them, but makes none early: the promptest one counts.
-    EXPECT_NEAR(sync.flashLags.front(), 0, 0.1) << testing::PrintToString(sync.flashLags);
+    // The last beep came half a second before the stop, so each must be there. The flashes are timed from
+    // when the window turned white, which a busy machine makes late.
+    const Sync sync = measureSync(path("lesson.mp4"), reactions);
+    // A busy machine makes flashes late or misses them, but makes none early. It also makes the recording
+    // skip pictures, so that a flash shows only at the next picture taken, but no picture may stay dark
+    // after the window turned white. Of the flashes timed by pictures that were not skipped, the promptest
+    // one counts.
+    EXPECT_GE(sync.flashLags.front(), -0.1) << testing::PrintToString(sync.flashLags);
+    EXPECT_LE(sync.darkLags.back(), 0.1) << testing::PrintToString(sync.darkLags);
+    if (!sync.timedFlashLags.empty()) {
+        EXPECT_LE(sync.timedFlashLags.front(), 0.1) << testing::PrintToString(sync.timedFlashLags);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, LessonSound, testing::Bool(),

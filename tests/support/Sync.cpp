@@ -5,22 +5,45 @@
 #include "support/Wait.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
 constexpr int kRate = 16000;
 constexpr int kLoud = 3000;
 
-/// When the picture turns white.
-std::vector<double> flashTimes(const QString& path)
+using Clock = std::chrono::steady_clock;
+
+Clock::duration lengthOf(size_t samples)
+{
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(double(samples) / kRate));
+}
+
+struct Flash {
+    double lastDark = 0; ///< The time of the picture before.
+    double firstWhite = 0;
+    bool isTimed = false; ///< The picture before came a period before: none was skipped in between.
+};
+
+/// Where the picture turns white.
+std::vector<Flash> flashesIn(const QString& path)
 {
     const std::vector<double> times = frameTimes(path, "v");
     const std::vector<QImage> pictures = decodePictures(path, {16, 9});
-    std::vector<double> flashes;
+    double period = std::numeric_limits<double>::max();
+    for (size_t i = 1; i < times.size(); ++i)
+        period = std::min(period, times[i] - times[i - 1]);
+
+    std::vector<Flash> flashes;
     for (size_t i = 1; i < pictures.size(); ++i) {
-        if (hasColour(pictures[i], {4, 4}, Qt::white) && !hasColour(pictures[i - 1], {4, 4}, Qt::white))
-            flashes.push_back(times.at(i));
+        if (hasColour(pictures[i], {4, 4}, Qt::white) && !hasColour(pictures[i - 1], {4, 4}, Qt::white)) {
+            const double gap = times.at(i) - times.at(i - 1);
+            flashes.push_back({times.at(i - 1), times.at(i), gap < 1.5 * period});
+        }
     }
     return flashes;
 }
@@ -56,33 +79,61 @@ std::vector<double> frameTimes(const QString& path, const QString& stream)
     return times;
 }
 
-void flashWithBeeps(TestWindow& window, int beeps, const std::function<void(const Samples&)>& play)
+std::vector<double> flashWithBeeps(TestWindow& window, int beeps,
+                                   const std::function<void(const Samples&)>& play)
 {
     const SoundProbe speaker("speaker.monitor", kRate);
+    std::vector<double> reactions;
     for (int beep = 0; beep < beeps; ++beep) {
         runEventsFor(410ms);
         const size_t before = speaker.heard().size();
         play(tone(1000, kRate, 0.1));
-        if (!waitUntil([&] { return !trimSilence(speaker.heard(before), kLoud).empty(); }))
+
+        // The beep is timed by the probe's count of samples, not by when the probe got round to writing them
+        // down: sample `before` came out a count's length before the promptest look, at the latest.
+        auto beforeCame = Clock::time_point::max();
+        Samples heard;
+        std::span<const int16_t> loud;
+        const bool isHeard = waitUntil([&] {
+            heard = speaker.heard(before);
+            beforeCame = std::min(beforeCame, Clock::now() - lengthOf(heard.size()));
+            loud = trimSilence(heard, kLoud);
+            return !loud.empty();
+        });
+        if (!isHeard)
             throw std::runtime_error("the beep does not come out of the speaker");
+        const auto beepCame = beforeCame + lengthOf(loud.data() - heard.data());
+        reactions.push_back(std::chrono::duration<double>(Clock::now() - beepCame).count());
         window.fill(Qt::white);
         runEventsFor(400ms);
         window.fill(Qt::blue);
     }
+    return reactions;
 }
 
-Sync measureSync(const QString& path)
+Sync measureSync(const QString& path, const std::vector<double>& reactions)
 {
-    const std::vector<double> flashes = flashTimes(path);
-    const std::vector<double> beeps = beepTimes(path);
-    if (flashes.empty() || beeps.empty())
+    const std::vector<Flash> flashes = flashesIn(path);
+    std::vector<double> turns = beepTimes(path);
+    if (flashes.empty() || turns.empty())
         throw std::runtime_error("the recording holds no flash or no beep");
-
-    Sync sync{static_cast<int>(beeps.size()), {}};
-    for (const double flash : flashes) {
-        const auto distance = [flash](double beep) { return std::abs(flash - beep); };
-        sync.flashLags.push_back(flash - std::ranges::min(beeps, {}, distance));
+    if (!reactions.empty() && reactions.size() != turns.size()) {
+        throw std::runtime_error("the recording holds " + std::to_string(turns.size()) + " beeps, and " +
+                                 std::to_string(reactions.size()) + " were played");
     }
-    std::ranges::sort(sync.flashLags);
+    for (size_t beep = 0; beep < reactions.size(); ++beep)
+        turns[beep] += reactions[beep];
+
+    Sync sync{static_cast<int>(turns.size()), {}, {}, {}};
+    for (const Flash& flash : flashes) {
+        const auto distance = [&flash](double turn) { return std::abs(flash.firstWhite - turn); };
+        const double turn = std::ranges::min(turns, {}, distance);
+        sync.flashLags.push_back(flash.firstWhite - turn);
+        sync.darkLags.push_back(flash.lastDark - turn);
+        if (flash.isTimed)
+            sync.timedFlashLags.push_back(flash.firstWhite - turn);
+    }
+    for (auto* lags : {&sync.flashLags, &sync.darkLags, &sync.timedFlashLags})
+        std::ranges::sort(*lags);
     return sync;
 }
