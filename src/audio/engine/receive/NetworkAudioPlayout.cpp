@@ -61,6 +61,10 @@ NetworkAudioPlayout::NetworkAudioPlayout(Pull pull)
     m_pullTimer.setTimerType(Qt::PreciseTimer);
     adopt(m_pullTimer);
     connect(&m_pullTimer, &QTimer::timeout, this, &NetworkAudioPlayout::pullTimerExpired);
+    // A thread that is halted at exit leaves its workers as they are, and Qt's sound system, which goes soon
+    // after, tears down its connection without its lock: the output must not be streaming then.
+    connect(
+        thread(), &QThread::finished, this, [this] { m_output.reset(); }, Qt::DirectConnection);
 }
 
 NetworkAudioPlayout::~NetworkAudioPlayout()
