@@ -110,12 +110,14 @@ TEST(LiveMonitorCache, TicksOnlyOnceFramesStopComingThenReleasesOneATick)
     startStream(15);
     ASSERT_TRUE(waitUntil([&] { return log.contains("PlanB timer with 133"); }));
 
-    // Frames come far more often than the tick, which would never release one of them.
+    // Frames come far more often than the tick, which would never release one of them. The last leaves the
+    // cache no sooner than it is fed, however long a busy machine makes the sleeps in between.
+    int64_t lastFedMs = 0;
     for (uint32_t seq = 8; seq < 40; ++seq) {
-        feed(sliceFrame(seq, 15, keyUnit()).first());
         std::this_thread::sleep_for(10ms);
+        feed(sliceFrame(seq, 15, keyUnit()).first());
+        lastFedMs = Clock::nowMs();
     }
-    const int64_t lastFedMs = Clock::nowMs();
     ASSERT_TRUE(waitUntil([&] { return releasedAtMs().size() == 38; }));
 
     // The first tick after the last frame left skips, as it follows a full cache; each after it releases one.
