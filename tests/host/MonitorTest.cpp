@@ -450,8 +450,13 @@ TEST(Monitor, LetsGoOfTheMemoryOfLargePicturesOnceTheyStopComing)
     viewer.images.clear();
     const double held = heapMebibytes() - before;
 
-    runEventsFor(5s);
-    viewer.images.clear();
-    EXPECT_LT(heapMebibytes() - before, 16.0) << held << " MiB were held while the pictures came";
+    // The pictures fed while the first one was decoded are still on their way, for seconds on a busy machine,
+    // and the memory goes a few seconds after the last of them: so wait for it to go, not for the clock.
+    const auto grown = [&] {
+        viewer.images.clear(); // As a host lets go of the pictures it has shown.
+        return heapMebibytes() - before;
+    };
+    EXPECT_TRUE(waitUntil([&] { return grown() < 16.0; }, 60s))
+        << grown() << " MiB are still held; " << held << " MiB were held while the pictures came";
     EXPECT_TRUE(getsShown(viewer, small, 200)) << "when the sender comes back";
 }
