@@ -317,6 +317,8 @@ namespace {
 
 enum class HostEnd { Stops, Exits, IsKilled, IsKilledWhileItPutsTheIndexFirst };
 
+constexpr int kTriesToKillDuringTheCopy = 5;
+
 /// What a killed host's file must hold, up to its last second, which the kill may cut.
 constexpr double kSecondsBeforeTheKill = 6;
 constexpr double kSecondsTheKillMayCut = 1;
@@ -402,9 +404,21 @@ TEST_P(EndingHost, StillLeavesAFileThatPlays)
         expectPlays(file, kSecondsBeforeTheKill, kSecondsTheKillMayCut);
         EXPECT_THAT(topLevelBoxes(file), testing::Contains("moof"));
     } else if (GetParam() == HostEnd::IsKilledWhileItPutsTheIndexFirst) {
-        EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
-        expectPlays(file, 0.5);
-        EXPECT_THAT(topLevelBoxes(file), testing::Contains("moof")) << "the original is left as it was";
+        // The copy is quick, and a busy machine may let it end before the kill that its first read brings:
+        // the host is started again until a kill comes in the middle of it, which leaves the original in
+        // fragments. Each try must leave the lesson alone and playing.
+        bool killedDuringTheCopy = false;
+        for (int attempt = 0; attempt < kTriesToKillDuringTheCopy && !killedDuringTheCopy; ++attempt) {
+            if (directory)
+                QFile::remove(file);
+            EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
+            if (!directory)
+                continue; // The process of a later try passes here on its way to its own.
+            expectPlays(file, 0.5);
+            EXPECT_THAT(QDir(directory->path()).entryList(QDir::Files), ElementsAre("lesson.mp4"));
+            killedDuringTheCopy = topLevelBoxes(file).contains("moof");
+        }
+        EXPECT_TRUE(killedDuringTheCopy) << "no kill came before the copy had taken the lesson's place";
     } else {
         EXPECT_EXIT(recordAndEnd(GetParam()), testing::ExitedWithCode(0), "");
         expectPlays(file, 0.5);
