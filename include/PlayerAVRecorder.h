@@ -60,8 +60,8 @@ public:
     /// Shows another window or rectangle from now on; the video keeps its size. Returns 0.
     int changeVideoRecordMode(QString mode);
 
-    /// Asks the recording to end; `closed` follows, and no `failed` unless nothing at all had been written
-    /// yet. Returns 0, or -1 when none is running.
+    /// Asks the recording to end; `closed` follows, and no `failed`, however far it had come. Returns 0, or
+    /// -1 when none is running.
     int stopAVRecorder();
 
     /// Like `stopAVRecorder`, but emits `closed` at once, and a new recording may start. Unless one is
@@ -86,10 +86,8 @@ signals:
     void requestCloseScreen();
     void requestResizeScreen(int x, int y, int width, int height);
 
-    /// The recording has ended without a stop, or with a stop before anything was written: then with the code
-    /// of what it still waited for (`ZavErrorVideoEncoderLate`, `ZavErrorOutputOpen`,
-    /// `ZavErrorAudioRecorderLate`, `ZavErrorNoFirstAudio`, `ZavErrorNoFirstVideo`, or `ZavErrorVideoWrite`
-    /// when no write went through). Follows `closed` for codes below 3000, else precedes it.
+    /// The recording has ended by itself, with the code of what went wrong or of what it waited for in vain.
+    /// Follows `closed` for codes below 3000, else precedes it.
     void failed(ZavCameraError err = ZavErrorUnknown);
 
     /// Every 10 s, or every 5 s with both outputs: the result of the latest write (the push's, if there is

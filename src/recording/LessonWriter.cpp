@@ -60,7 +60,7 @@ void LessonWriter::write_video(std::vector<VideoPacket> pictures)
         packet.pts += m_videoDelayFrames;
         packet.dts += m_videoDelayFrames;
         packet.duration = 1;
-        m_ledger.addVideo(packet.size, write(packet));
+        m_ledger.addVideo(packet.size, m_outputs.write(packet));
     }
 }
 
@@ -85,12 +85,5 @@ std::optional<ZavCameraError> LessonWriter::failure() const
 void LessonWriter::writeAudioPacket(AVPacket& packet)
 {
     packet.stream_index = kAudioStream;
-    m_ledger.addAudio(packet.size, write(packet));
-}
-
-WriteResults LessonWriter::write(const AVPacket& packet)
-{
-    const WriteResults results = m_outputs.write(packet);
-    m_hasWritten = m_hasWritten || results.file.value_or(-1) >= 0 || results.push.value_or(-1) >= 0;
-    return results;
+    m_ledger.addAudio(packet.size, m_outputs.write(packet));
 }

@@ -10,7 +10,6 @@ public:
     LessonWriter(const RecordingTarget& target, int fps, WriteLedger::Report report);
 
     RecordingOutputs& outputs() { return m_outputs; }
-    const RecordingOutputs& outputs() const { return m_outputs; }
     RecordingEncoder& encoder() { return m_encoder; }
 
     /// Adds the streams and writes the headers. Returns what went wrong.
@@ -32,12 +31,8 @@ public:
     /// Why writing can't go on.
     std::optional<ZavCameraError> failure() const;
 
-    /// Whether an output has taken a packet.
-    bool hasWritten() const { return m_hasWritten; }
-
 private:
     void writeAudioPacket(AVPacket& packet);
-    WriteResults write(const AVPacket& packet);
 
     const AVRational m_videoTimeBase;
     RecordingOutputs m_outputs;
@@ -45,5 +40,4 @@ private:
     WriteLedger m_ledger;
     std::optional<int64_t> m_originUs;
     int64_t m_videoDelayFrames = 0;
-    bool m_hasWritten = false;
 };

@@ -41,6 +41,7 @@ int probeOwnPlayout()
 struct PlayerAVRecorder::Recordings {
     WorkerPtr<ZavAVRecorder> worker; ///< Null between recordings.
     int lastStarted = 0;
+    int lastStopped = 0;
     std::vector<QMetaObject::Connection> incoming; ///< From other threads.
 };
 
@@ -122,9 +123,10 @@ void PlayerAVRecorder::connectWorker()
     forward(&ZavAVRecorder::aCaptureExcept, &PlayerAVRecorder::aCaptureExcept);
     forward(&ZavAVRecorder::aOpenExcept, &PlayerAVRecorder::aOpenExcept);
     forward(&ZavAVRecorder::aMicDataExcept, &PlayerAVRecorder::aMicDataExcept);
-    // A recording that was stopped fails only when it wrote nothing; one that a later one replaced is past.
+    // A recording that was stopped fails no more, even with a failure that was on its way; one that a later
+    // one replaced is past.
     listen(worker, &ZavAVRecorder::failed, [this, number](ZavCameraError error) {
-        if (number == m_recordings->lastStarted)
+        if (number == m_recordings->lastStarted && number > m_recordings->lastStopped)
             emit failed(error);
     });
     listen(worker, &ZavAVRecorder::closed, [this, number] {
@@ -151,6 +153,7 @@ int PlayerAVRecorder::stopAVRecorder()
         return -1;
     }
     disconnect(m_recordings->worker.get());
+    m_recordings->lastStopped = m_recordings->lastStarted;
     m_recordings->worker->stop_record();
     return 0;
 }

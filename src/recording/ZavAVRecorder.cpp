@@ -93,13 +93,8 @@ void ZavAVRecorder::record(const RecordingTarget& target, ZavAudioPcmRecorder& s
     if (goesOn() && startVideo() && openOutputs() && startSound(sound))
         interleave(sound);
 
-    const ZavCameraError missing = whatWasMissing(sound);
     if (m_writer->outputs().isOpen())
         writeOutTheRest(sound);
-    // A lesson that left nothing has failed, whether or not it was stopped, even if it waited in vain only
-    // for the stop.
-    if (!m_writer->hasWritten())
-        fail(missing);
     m_video.reset();
     m_writer->outputs().finish();
     reportEnd();
@@ -186,22 +181,10 @@ void ZavAVRecorder::writeOutTheRest(ZavAudioPcmRecorder& sound)
     m_writer->flush();
 }
 
-ZavCameraError ZavAVRecorder::whatWasMissing(const ZavAudioPcmRecorder& sound) const
-{
-    if (!m_video || !m_video->parameters())
-        return ZavErrorVideoEncoderLate;
-    if (!m_writer->outputs().isOpen())
-        return ZavErrorOutputOpen;
-    if (!sound.is_ready())
-        return ZavErrorAudioRecorderLate;
-    if (_audioTimeStamp == 0)
-        return ZavErrorNoFirstAudio;
-    return m_video->originUs() ? ZavErrorVideoWrite : ZavErrorNoFirstVideo;
-}
-
 void ZavAVRecorder::reportEnd()
 {
-    if (!m_failure || (wasStopped() && m_writer->hasWritten())) {
+    // The host that stopped a recording hears no more of how it went.
+    if (!m_failure || wasStopped()) {
         emit closed();
         qInfo("recording screen is finished");
         return;

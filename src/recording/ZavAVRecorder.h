@@ -8,7 +8,6 @@
 ///
 /// Every recording ends with `closed`, when its outputs have been finished. One that was not stopped also
 /// gives `failed`: before `closed` for a fault of the video source or a stalled push, otherwise after it.
-/// So does one that was stopped before anything was written, with the code of what it was still waiting for.
 class ZavAVRecorder final : public Recorder {
     Q_OBJECT
 
@@ -39,7 +38,6 @@ private:
     bool startSound(ZavAudioPcmRecorder& sound);
     void interleave(ZavAudioPcmRecorder& sound);
     void writeOutTheRest(ZavAudioPcmRecorder& sound);
-    ZavCameraError whatWasMissing(const ZavAudioPcmRecorder& sound) const;
     void reportEnd();
 
     bool goesOn();

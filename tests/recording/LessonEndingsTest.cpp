@@ -113,29 +113,38 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
     expectPlays(path("lesson.mp4"), 0.5);
 }
 
-TEST_F(LessonEnding, ALessonStoppedBeforeItWroteAnythingFails)
+TEST_F(LessonEnding, ALessonStoppedBeforeItWroteAnythingOnlyCloses)
 {
-    RtmpServer server;
-    server.freeze();
+    const RtmpServer server;
+    RtmpServer frozen;
+    frozen.freeze();
     const struct {
         Lesson lesson;
         std::chrono::milliseconds before;
-        const char* failure;
     } cases[] = {
-        {{.file = path("lesson.mp4")}, 0ms, "failed 1003"},
-        {{.push = server.pushUrl("frozen")}, 2s, "failed 1006"},
+        {{.file = path("lesson.mp4")}, 0ms},
+        {{.file = path("lesson.mp4")}, 100ms},
+        {{.push = server.pushUrl("early")}, 0ms},
+        {{.push = server.pushUrl("early")}, 100ms},
+        {{.file = path("lesson.mp4"), .push = server.pushUrl("early")}, 0ms},
+        {{.file = path("lesson.mp4"), .push = server.pushUrl("early")}, 100ms},
+        // As a push on a slow network does while it connects.
+        {{.push = frozen.pushUrl("frozen")}, 2s},
     };
 
-    for (const auto& [lesson, before, failure] : cases) {
+    for (const auto& [lesson, before] : cases) {
+        SCOPED_TRACE(testing::Message() << lesson.file.toStdString() << " " << lesson.push.toStdString()
+                                        << " stopped after " << before.count() << " ms");
         events.clear();
         ASSERT_EQ(lesson.startOn(*recorder), 0);
         runEventsFor(before);
         stopAndWait();
-        waitForEvent("failed");
+        // A failure came a few milliseconds after the end.
+        runEventsFor(1s);
         // The sound server may still be telling of its speaker, which does not matter here.
-        EXPECT_THAT(events.filter(QRegularExpression("closed|failed")), ElementsAre("closed", failure));
+        EXPECT_THAT(events.filter(QRegularExpression("closed|failed")), ElementsAre("closed"));
     }
-    server.thaw();
+    frozen.thaw();
 }
 
 TEST_F(LessonEnding, ADiskThatFillsUpFailsButLeavesAFileThatPlays)
