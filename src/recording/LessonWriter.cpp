@@ -79,7 +79,11 @@ void LessonWriter::flush()
 
 std::optional<ZavCameraError> LessonWriter::failure() const
 {
-    return m_outputs.hasStalled() ? ZavErrorOutputStalled : m_ledger.failure();
+    if (m_outputs.hasStalled())
+        return ZavErrorOutputStalled;
+    if (m_outputs.pushWasRefused())
+        return ZavErrorOutputOpen;
+    return m_ledger.failure();
 }
 
 void LessonWriter::writeAudioPacket(AVPacket& packet)

@@ -47,8 +47,10 @@ void ZavAudioRecorder::encodeUntilEnd(ZavAudioPcmRecorder& sound, RecordingEncod
 {
     bool canWrite = true;
     const auto writePacket = [&](AVPacket& packet) {
+        // A push that is still connecting has no result yet.
         const WriteResults results = outputs.write(packet);
-        if (results.file.value_or(-1) < 0 && results.push.value_or(-1) < 0 && std::exchange(canWrite, false))
+        const bool wasTaken = results.file.value_or(-1) >= 0 || results.push.value_or(-1) >= 0;
+        if ((results.file || results.push) && !wasTaken && std::exchange(canWrite, false))
             qWarning("A: fail to write_frame");
     };
     int64_t samplesSoFar = 0;
@@ -61,11 +63,11 @@ void ZavAudioRecorder::encodeUntilEnd(ZavAudioPcmRecorder& sound, RecordingEncod
     };
 
     m_micOnly ? sound.start_mic_record(encoder.format()) : sound.start_record(encoder.format());
-    while (!wasStopped() && canWrite && !sound.hasEnded()) {
+    while (!wasStopped() && canWrite && !outputs.pushWasRefused() && !sound.hasEnded()) {
         if (sound.get_audio_frame(encoder.frame()) == ZavAudioPcmRecorder::Fetch::Frame)
             writeFrame();
     }
-    if (!canWrite) {
+    if (!canWrite || outputs.pushWasRefused()) {
         qWarning("fail to write_audio_frame");
     } else if (sound.hasEnded()) {
         qWarning("no data can be got");

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include <mutex>
 
@@ -156,6 +157,11 @@ void Classroom::stopAndWait()
 void Classroom::waitForEvent(const QString& event)
 {
     require(waitUntil([&] { return !events.filter(event).isEmpty(); }, 90s), qPrintable("no " + event));
+}
+
+QStringList Classroom::endings() const
+{
+    return events.filter(QRegularExpression("^(closed|failed)"));
 }
 
 void expectPlays(const QString& path, double seconds, double uncheckedSeconds)

@@ -96,4 +96,7 @@ protected:
     TestWindow window{"Lesson", {40, 40, 320, 180}, Qt::blue};
     std::unique_ptr<PlayerAVRecorder> recorder{CreateAVRecorder()};
     QStringList events; ///< The recorder's signals since `begin`, such as "closed" and "failed 1006".
+
+    /// Those of `events` that end a recording. A sound server may still be telling of its speaker.
+    QStringList endings() const;
 };

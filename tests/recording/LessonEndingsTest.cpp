@@ -8,7 +8,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <csignal>
 #include <thread>
@@ -38,6 +37,18 @@ private:
     rlimit m_before{};
 };
 
+/// Expects a file's sound to run from its first picture to its last.
+void expectSoundThroughout(const QString& file)
+{
+    SCOPED_TRACE(file.toStdString());
+    const std::vector<double> pictures = frameTimes(file, "v");
+    const std::vector<double> sound = frameTimes(file, "a");
+    ASSERT_FALSE(pictures.empty());
+    ASSERT_FALSE(sound.empty());
+    EXPECT_LT(sound.front(), pictures.front() + 0.5);
+    EXPECT_GT(sound.back(), pictures.back() - 0.5);
+}
+
 using LessonEnding = Classroom;
 
 } // namespace
@@ -57,7 +68,7 @@ TEST_F(LessonEnding, LosingTheSourceFailsButLeavesAFileThatPlays)
         runEventsFor(1500ms);
         mishap();
         waitForEvent("closed");
-        EXPECT_THAT(events, ElementsAre(failure, "closed"));
+        EXPECT_THAT(endings(), ElementsAre(failure, "closed"));
         expectPlays(path("lesson.mp4"), 1);
         expectIndexFirst(path("lesson.mp4"));
     }
@@ -141,8 +152,7 @@ TEST_F(LessonEnding, ALessonStoppedBeforeItWroteAnythingOnlyCloses)
         stopAndWait();
         // A failure came a few milliseconds after the end.
         runEventsFor(1s);
-        // The sound server may still be telling of its speaker, which does not matter here.
-        EXPECT_THAT(events.filter(QRegularExpression("closed|failed")), ElementsAre("closed"));
+        EXPECT_THAT(endings(), ElementsAre("closed"));
     }
     frozen.thaw();
 }
@@ -233,7 +243,7 @@ TEST_F(LessonEnding, AFrozenServerHoldsUpNeitherAStopNorTheFile)
     server.freeze();
     runEventsFor(1500ms);
     stopAndWait();
-    EXPECT_THAT(events, ElementsAre("closed"));
+    EXPECT_THAT(endings(), ElementsAre("closed"));
     expectPlays(path("lesson.mp4"), 1);
 
     // Only "rtmp:" has a timeout of its own: a stop or the watchdog must end the wait for these.
@@ -242,13 +252,18 @@ TEST_F(LessonEnding, AFrozenServerHoldsUpNeitherAStopNorTheFile)
     events.clear();
     unanswered.startOn(*recorder);
     ASSERT_TRUE(waitUntil([&] { return isOpen(unanswered.file); }));
+    runEventsFor(3s);
     stopAndWait();
     EXPECT_FALSE(log.contains("io is overtime"));
+    EXPECT_THAT(endings(), ElementsAre("closed"));
+    expectSoundThroughout(unanswered.file);
+    EXPECT_GT(frameTimes(unanswered.file, "v").back(), 2);
 
     events.clear();
     unanswered.startOn(*recorder);
     waitForEvent("closed");
-    EXPECT_THAT(events, ElementsAre("failed 8000", "closed"));
+    EXPECT_THAT(endings(), ElementsAre("failed 8000", "closed"));
+    expectSoundThroughout(unanswered.file);
     EXPECT_GT(frameTimes(unanswered.file, "v").back(), 10);
 }
 

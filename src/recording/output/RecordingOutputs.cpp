@@ -31,13 +31,12 @@ bool RecordingOutputs::open(bool indexFirst, const std::function<bool()>& keepWa
     m_fileIsOpen = m_file && m_file->open(indexFirst, keepWaiting);
     if (m_file && !m_fileIsOpen)
         return false;
-    if (!m_push)
-        return true;
 
-    m_push->connect();
-    while (m_push->state() == PushOutput::State::Connecting && keepWaiting())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return pushIsOpen();
+    // The push takes packets while it connects, and sends them after its header, so the file beside it
+    // waits for nothing.
+    if (m_push)
+        m_push->connect();
+    return true;
 }
 
 WriteResults RecordingOutputs::write(const AVPacket& packet)
@@ -45,8 +44,12 @@ WriteResults RecordingOutputs::write(const AVPacket& packet)
     WriteResults results;
     if (m_fileIsOpen)
         results.file = m_file->write(packet);
-    if (pushIsOpen())
-        results.push = m_push->write(packet);
+    if (pushTakesPackets()) {
+        const int latest = m_push->write(packet);
+        // One that is still connecting has sent nothing, and so has no result.
+        if (m_push->state() == PushOutput::State::Open)
+            results.push = latest;
+    }
     return results;
 }
 

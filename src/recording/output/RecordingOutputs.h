@@ -32,19 +32,25 @@ public:
     bool pushGoesToTheNetwork() const { return !m_push || m_push->goesToTheNetwork(); }
     bool addStream(const AVCodecParameters& parameters, AVRational timeBase);
 
-    /// Writes the headers. While that takes time, `keepWaiting` is asked now and then.
+    /// Writes the file's header, and starts the push, which writes its own. While the file's takes time,
+    /// `keepWaiting` is asked now and then.
     bool open(bool indexFirst, const std::function<bool()>& keepWaiting);
 
-    /// Whether any output takes packets; the file may, although the push could not be opened.
-    bool isOpen() const { return m_fileIsOpen || pushIsOpen(); }
+    /// Whether any output takes packets: a push does from its start until it is refused.
+    bool isOpen() const { return m_fileIsOpen || pushTakesPackets(); }
     bool hasStalled() const { return m_push && m_push->hasStalled(); }
+    bool pushWasRefused() const { return m_push && m_push->state() == PushOutput::State::Refused; }
 
     WriteResults write(const AVPacket& packet);
     void finish();
 
 private:
     std::vector<Muxer*> muxers();
-    bool pushIsOpen() const { return m_push && m_push->state() == PushOutput::State::Open; }
+    bool pushTakesPackets() const
+    {
+        return m_push && (m_push->state() == PushOutput::State::Connecting ||
+                          m_push->state() == PushOutput::State::Open);
+    }
 
     std::optional<FileOutput> m_file;
     std::optional<PushOutput> m_push;

@@ -21,20 +21,22 @@ TEST(RecordingOutputs, TheFileTakesEveryPacketWhileThePushIsBackedUp)
     RecordingOutputs outputs({path, server.pushUrl("lesson"), server.applicationUrl()});
     ASSERT_TRUE(outputs.addStream(*video, {1, 15}));
     ASSERT_TRUE(outputs.open(false, [] { return true; }));
-    server.freeze();
 
     const ff::Packet picture(av_packet_alloc());
     av_new_packet(picture.get(), 16'000);
     std::fill_n(picture->data, picture->size, 0);
     picture->flags = AV_PKT_FLAG_KEY;
     picture->pts = picture->dts = 0;
-    const auto writeAndSeePushFail = [&] {
+    const auto write = [&] {
         const WriteResults results = outputs.write(*picture);
         picture->pts = ++picture->dts;
         EXPECT_EQ(results.file, 0);
-        return results.push.value() < 0;
+        return results.push;
     };
-    ASSERT_TRUE(waitUntil(writeAndSeePushFail, 120s));
+    // The push has a result once it has connected.
+    ASSERT_TRUE(waitUntil([&] { return write().has_value(); }));
+    server.freeze();
+    ASSERT_TRUE(waitUntil([&] { return write().value() < 0; }, 120s));
     outputs.finish();
 
     EXPECT_TRUE(outputs.hasStalled()) << "the watchdog comes before the connection's own timeout";
