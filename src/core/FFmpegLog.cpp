@@ -40,18 +40,32 @@ bool readsWhatPeersSend(void* context)
            category == AV_CLASS_CATEGORY_SWSCALER;
 }
 
-/// One for each name of a component: a few dozen at most.
+/// One for each kind of line: its component, its level and its format, which FFmpeg's code spells out, so
+/// that a peer can choose among a few hundred at most. A host that makes up formats as it goes shares one
+/// kind for each component and level once there are too many.
 class Throttles {
 public:
-    std::optional<uint64_t> count(const char* item)
+    static constexpr size_t kMostKinds = 4096;
+
+    std::optional<uint64_t> count(const char* item, int level, const char* format)
     {
+        Kind kind{item, level, format ? format : ""};
         const std::lock_guard lock(m_mutex);
-        return m_byItem.try_emplace(item).first->second.count();
+        if (m_byKind.size() >= kMostKinds && !m_byKind.contains(kind))
+            kind.format.clear();
+        return m_byKind[std::move(kind)].count();
     }
 
 private:
+    struct Kind {
+        std::string item;
+        int level;
+        std::string format;
+        auto operator<=>(const Kind&) const = default;
+    };
+
     std::mutex m_mutex;
-    std::map<std::string, LogThrottle, std::less<>> m_byItem; ///< Guarded by `m_mutex`.
+    std::map<Kind, LogThrottle> m_byKind; ///< Guarded by `m_mutex`.
 };
 
 Throttles& throttles()
@@ -64,7 +78,7 @@ void logThroughQt(void* context, int level, const char* format, va_list argument
 {
     if (level > av_log_get_level())
         return;
-    FFmpegLog::write(context, level, FFmpegLog::line(context, FFmpegLog::message(format, arguments)));
+    FFmpegLog::write(context, level, format, FFmpegLog::line(context, FFmpegLog::message(format, arguments)));
 }
 
 } // namespace
@@ -92,13 +106,13 @@ QString line(void* context, const QString& message)
     return QString::asprintf("[FFmpeg:%s] ", itemName(context)) + message;
 }
 
-void write(void* context, int level, const QString& line)
+void write(void* context, int level, const char* format, const QString& line)
 {
     // FFmpeg says of some of what it finds in a broken stream neither where it comes from nor more than
     // "info", so every level of those components and every line without a context is kept in check.
     const bool peerMayChoose = !classOf(context) || readsWhatPeersSend(context);
     std::optional<uint64_t> count = 1;
-    if (peerMayChoose && !(count = throttles().count(itemName(context))))
+    if (peerMayChoose && !(count = throttles().count(itemName(context), level, format)))
         return;
 
     QDebug debug = level > AV_LOG_INFO ? qDebug() : level > AV_LOG_WARNING ? qInfo() : qWarning();

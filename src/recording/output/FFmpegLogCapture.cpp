@@ -57,7 +57,7 @@ void ffmpeg_log_callback(void* context, int level, const char* format, va_list a
 
     const QString line = FFmpegLog::line(context, PushSecrets::redact(FFmpegLog::message(format, arguments)));
     capture().add(line);
-    FFmpegLog::write(context, level, line);
+    FFmpegLog::write(context, level, format, line);
 }
 
 } // namespace
