@@ -34,7 +34,8 @@ signals:
     /// Carries the start to the recording's thread.
     void requestRecord();
 
-    /// The file can't be written, or no sound came for 10 s. The recording is over, and a new one may start.
+    /// The file can't be written, or no sound came for 10 s while the process ran. The recording is over, and
+    /// a new one may start.
     void failed();
 
     /// These never come for the microphone alone.

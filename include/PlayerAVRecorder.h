@@ -96,7 +96,8 @@ signals:
     /// `ZavErrorVideoWrite`: that failure, and the size of the picture.
     void pushing(int ret, int size);
 
-    /// No sound was captured for 10 s. The recording fails.
+    /// No sound was captured for 10 s while the process ran: a host that is stopped for a while (a debugger,
+    /// a paused virtual machine) does not count that time. The recording fails.
     void aCaptureExcept();
     /// The sound source can't be opened. The recording fails.
     void aOpenExcept();

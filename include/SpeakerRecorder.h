@@ -35,10 +35,11 @@ signals:
     /// Carries the start to the recording's thread.
     void requestRecord();
 
-    /// The file can't be written, or no sound came for 10 s. The recording is over, and a new one may start.
+    /// The file can't be written, or no sound came for 10 s while the process ran. The recording is over, and
+    /// a new one may start.
     void failed();
 
-    /// No sound was captured for 10 s. `failed` follows.
+    /// No sound was captured for 10 s while the process ran. `failed` follows.
     void aCaptureExcept();
     /// The sound source can't be opened. `failed` follows.
     void aOpenExcept();

@@ -159,6 +159,23 @@ void Classroom::waitForEvent(const QString& event)
     require(waitUntil([&] { return !events.filter(event).isEmpty(); }, 90s), qPrintable("no " + event));
 }
 
+HostServers::HostServers(const char* marker)
+{
+    if (qEnvironmentVariableIsSet(marker))
+        return;
+    m_display.emplace();
+    m_sound.emplace();
+    m_window.emplace("Lesson", QRect(0, 0, 320, 180), Qt::blue);
+    qputenv("HOST_DISPLAY", qgetenv("DISPLAY"));
+    qputenv("HOST_PULSE_SERVER", qgetenv("PULSE_SERVER"));
+}
+
+void HostServers::join()
+{
+    qputenv("DISPLAY", qgetenv("HOST_DISPLAY"));
+    qputenv("PULSE_SERVER", qgetenv("HOST_PULSE_SERVER"));
+}
+
 QStringList Classroom::endings() const
 {
     return events.filter(QRegularExpression("^(closed|failed)"));

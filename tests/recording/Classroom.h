@@ -100,3 +100,20 @@ protected:
     /// Those of `events` that end a recording. A sound server may still be telling of its speaker.
     QStringList endings() const;
 };
+
+/// A display with the lesson's window, and a sound server, for a host that a death test runs in a process of
+/// its own. A death test runs its body again in the new process, up to the statement: there, where the
+/// variable `marker` names is set, nothing is made, and `join` has the host use the servers of the process
+/// that started it.
+class HostServers {
+public:
+    explicit HostServers(const char* marker);
+
+    bool areHere() const { return m_display.has_value(); }
+    static void join();
+
+private:
+    std::optional<DisplayServer> m_display;
+    std::optional<SoundServer> m_sound;
+    std::optional<TestWindow> m_window;
+};

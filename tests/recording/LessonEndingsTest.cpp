@@ -377,8 +377,7 @@ void killAtFirstReadOf(const QString& path)
 /// Runs in a process of its own, on the servers of the one that started it.
 void recordAndEnd(HostEnd end)
 {
-    qputenv("DISPLAY", qgetenv("HOST_DISPLAY"));
-    qputenv("PULSE_SERVER", qgetenv("HOST_PULSE_SERVER"));
+    HostServers::join();
     ZavExternalMediaManager::instance()->startPlayerAudio();
 
     const LogCapture log;
@@ -409,19 +408,10 @@ class EndingHost : public testing::TestWithParam<HostEnd> {};
 
 TEST_P(EndingHost, StillLeavesAFileThatPlays)
 {
-    // A death test runs this body again in the new process, up to the statement.
-    std::optional<DisplayServer> display;
-    std::optional<SoundServer> sound;
-    std::optional<TestWindow> window;
+    const HostServers servers("HOST_FILE");
     std::optional<QTemporaryDir> directory;
-    if (!qEnvironmentVariableIsSet("HOST_FILE")) {
-        display.emplace();
-        sound.emplace();
-        window.emplace("Lesson", QRect(0, 0, 320, 180), Qt::blue);
-        qputenv("HOST_DISPLAY", qgetenv("DISPLAY"));
-        qputenv("HOST_PULSE_SERVER", qgetenv("PULSE_SERVER"));
+    if (servers.areHere())
         qputenv("HOST_FILE", directory.emplace().filePath("lesson.mp4").toUtf8());
-    }
     const QString file = qEnvironmentVariable("HOST_FILE");
     if (GetParam() == HostEnd::IsKilled) {
         EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");

@@ -1,7 +1,6 @@
 #include "recording/sound/ZavAudioPcmRecorder.h"
 
 #include "audio/engine/mix/ZavAudioProcess.h"
-#include "core/Clock.h"
 #include "core/MediaProtocolCallbacks.h"
 #include "recording/sound/SoundCapture.h"
 
@@ -12,8 +11,12 @@
 namespace {
 
 constexpr size_t kBacklogChunks = 200;
-constexpr int64_t kMaxMsWithoutChunk = 10'000;
 constexpr auto kMaxWaitForFrame = std::chrono::milliseconds(50);
+
+// Sound that stays away for 10 s of waiting. A process that is stopped (by a debugger, or with its virtual
+// machine) waits no more meanwhile, so a freeze of the host is no failure; one that is starved waits longer.
+constexpr int kMaxPassesWithoutChunk = 1000; ///< Of the capture loop, `kChunkMs` each.
+constexpr int kMaxWaitsWithoutChunk = 200;   ///< In vain for a frame, `kMaxWaitForFrame` each.
 
 } // namespace
 
@@ -44,13 +47,13 @@ void ZavAudioPcmRecorder::start_record(RecordFormat format)
 void ZavAudioPcmRecorder::start_mic_record(RecordFormat format)
 {
     _only_mic_flag = true;
-    m_lastChunkMs = Clock::nowMs();
+    m_waitsWithoutChunk = 0;
     if (!init_audio_output_res(format)) {
         endSound();
         return;
     }
     m_microphone.listenAlone(format.sampleRate, [this](SoundChunk chunk) {
-        m_lastChunkMs = Clock::nowMs();
+        m_waitsWithoutChunk = 0;
         store_mixer_audio_data(std::move(chunk), m_paused);
     });
 }
@@ -78,8 +81,10 @@ ZavAudioPcmRecorder::Fetch ZavAudioPcmRecorder::get_audio_frame(AVFrame& frame)
     const auto hasAnswer = [&] { return m_fifo.size() >= frame.nb_samples || m_ended; };
     mix_fifo_cond.wait_for(lock, kMaxWaitForFrame,
                            [&] { return hasAnswer() || std::exchange(m_woken, false); });
-    if (!hasAnswer())
+    if (!hasAnswer()) {
+        ++m_waitsWithoutChunk;
         return Fetch::NotYet;
+    }
     if (m_fifo.size() == 0)
         return Fetch::Ended;
 
@@ -134,15 +139,16 @@ void ZavAudioPcmRecorder::mixUntilStopped(SoundCapture& source)
         }
     };
 
-    m_lastChunkMs = Clock::nowMs();
+    int passesWithoutChunk = 0;
     for (bool isLastPass = false; !isLastPass;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kChunkMs));
         isLastPass = stop_flag;
+        ++passesWithoutChunk;
         while (std::optional<SoundChunk> chunk = source.read()) {
-            m_lastChunkMs = Clock::nowMs();
+            passesWithoutChunk = 0;
             backlog.emplace_back(std::move(*chunk), m_paused);
         }
-        if (Clock::nowMs() - m_lastChunkMs > kMaxMsWithoutChunk) {
+        if (passesWithoutChunk >= kMaxPassesWithoutChunk) {
             qWarning("getCount , long time to get recorded data");
             emit aCaptureExcept();
             isLastPass = true;
@@ -173,8 +179,8 @@ void ZavAudioPcmRecorder::giveUpOnSilentMicrophone()
 {
     // The host may well close the microphone for the length of a pause.
     if (m_paused) {
-        m_lastChunkMs = Clock::nowMs();
-    } else if (Clock::nowMs() - m_lastChunkMs > kMaxMsWithoutChunk) {
+        m_waitsWithoutChunk = 0;
+    } else if (m_waitsWithoutChunk >= kMaxWaitsWithoutChunk) {
         qWarning(" long time elapsed , but no data can ben got");
         stop_mic_record();
     }

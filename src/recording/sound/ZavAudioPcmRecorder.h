@@ -80,7 +80,7 @@ private:
     std::atomic<bool> m_paused = false;
     std::atomic<bool> m_ready = false;
     std::atomic<bool> m_ended = false;
-    std::atomic<int64_t> m_lastChunkMs = 0;
+    std::atomic<int> m_waitsWithoutChunk = 0; ///< By `get_audio_frame`, for the microphone alone.
 
     std::mutex m_fifoMutex; ///< Guards the three fields below.
     SoundFifo m_fifo;
