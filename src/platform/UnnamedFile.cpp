@@ -1,15 +1,18 @@
 #include "platform/UnnamedFile.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,9 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 constexpr mode_t kOwnerOnly = 0600;
+
+/// Between the target's name and a random part. The copy has such a name only for a moment.
+const QString kCopyMark = ".copy-";
 
 QByteArray encoded(const QString& path)
 {
@@ -31,7 +37,32 @@ QString descriptorPath(int descriptor)
 
 QString temporaryNameBeside(const QString& target)
 {
-    return target + '.' + QString::number(QRandomGenerator::global()->generate(), 36);
+    return target + kCopyMark + QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
+/// Whether no process holds the file, as each does its copy for as long as it lives.
+bool isLeftOver(const QString& path)
+{
+    const int descriptor = open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0)
+        return false;
+    const bool isFree = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+    close(descriptor);
+    return isFree;
+}
+
+/// A process killed between giving its copy a name and giving it the target's leaves the copy, complete,
+/// beside the target, which is whole. The next copy for the same target removes it.
+void removeLeftOverCopies(const QString& target)
+{
+    const QFileInfo file(target);
+    const QRegularExpression copyName('^' + QRegularExpression::escape(file.fileName() + kCopyMark) +
+                                      "[0-9A-Za-z]+$");
+    for (const QFileInfo& copy : file.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (copyName.match(copy.fileName()).hasMatch() && !copy.isSymLink() && isLeftOver(copy.filePath()) &&
+            unlink(encoded(copy.filePath()).constData()) == 0)
+            qInfo() << "Removed a copy that was left beside" << target;
+    }
 }
 
 } // namespace
@@ -39,15 +70,19 @@ QString temporaryNameBeside(const QString& target)
 UnnamedFile::UnnamedFile(const QString& target)
     : m_target(target)
 {
+    removeLeftOverCopies(target);
+
     const QByteArray directory = encoded(QFileInfo(target).absolutePath());
     m_descriptor = open(directory.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, kOwnerOnly);
-    if (m_descriptor >= 0)
-        return;
-
-    QByteArray name = encoded(target + ".XXXXXX");
-    m_descriptor = mkostemp(name.data(), O_CLOEXEC);
-    if (m_descriptor >= 0)
-        m_temporaryName = QFile::decodeName(name);
+    if (m_descriptor < 0) {
+        QByteArray name = encoded(target + kCopyMark + "XXXXXX");
+        m_descriptor = mkostemp(name.data(), O_CLOEXEC);
+        if (m_descriptor >= 0)
+            m_temporaryName = QFile::decodeName(name);
+    }
+    // Held by the open file, which the kernel closes when this process ends however it ends.
+    if (isOpen())
+        flock(m_descriptor, LOCK_EX | LOCK_NB);
 }
 
 UnnamedFile::~UnnamedFile()
@@ -65,11 +100,21 @@ QString UnnamedFile::path() const
 
 bool UnnamedFile::replaceTarget()
 {
+    if (!isOpen())
+        return false;
     // On the disk before it has the name, or a loss of power could leave a name without the data.
+    if (fsync(m_descriptor) != 0) {
+        qWarning() << "Could not write out the copy of" << m_target << ":" << strerror(errno);
+        return false;
+    }
     struct stat target {};
-    if (!isOpen() || fsync(m_descriptor) != 0 || stat(encoded(m_target).constData(), &target) != 0 ||
-        fchmod(m_descriptor, target.st_mode & 07777) != 0) {
-        qWarning() << "Could not write out the copy of" << m_target;
+    if (stat(encoded(m_target).constData(), &target) != 0) {
+        qWarning().nospace() << "The file that the copy was to replace, " << m_target
+                             << ", is gone: " << strerror(errno);
+        return false;
+    }
+    if (fchmod(m_descriptor, target.st_mode & 07777) != 0) {
+        qWarning() << "Could not give the copy of" << m_target << "its permissions:" << strerror(errno);
         return false;
     }
     // A rename is the one step that replaces a name, and it takes a name.

@@ -3,8 +3,10 @@
 #include <QString>
 
 /// A file that takes the place of another only once it is complete, and has no name of its own before: a
-/// process that dies meanwhile leaves nothing behind. Where the file system has no unnamed files, it has a
-/// temporary name beside the other until then, which such a death does leave. One thread.
+/// process that dies meanwhile leaves nothing behind. It takes the other's name through a temporary name
+/// beside it, for a moment; where the file system has no unnamed files, it has that name from the start. A
+/// process that dies with it so named leaves it, and the next such file for the same target removes it: each
+/// holds a lock on its file while it lives. One thread.
 class UnnamedFile {
 public:
     /// On the file system of `target`, which it is to replace.
@@ -19,7 +21,7 @@ public:
 
     /// Writes it out to the disk, gives it the target's permissions, and puts it in the target's place in one
     /// step, so that the target's name always stands for one whole file. Returns false, and leaves the target
-    /// as it was, when that can't be done.
+    /// as it was, when that can't be done, and logs why.
     bool replaceTarget();
 
 private:
