@@ -2,10 +2,11 @@
 
 #include <QStringList>
 
-/// Keeps a push URL's user, stream key and query out of the log for as long as this object exists.
+/// Keeps a push URL's user, password, stream key and query values out of the log for as long as this object
+/// exists.
 ///
-/// FFmpeg and the server quote them in their messages, whole or in pieces, so every word of the URL but its
-/// scheme and its host counts as secret. Any thread.
+/// FFmpeg and the server quote them in their messages, inside the URL or apart from it, so each stands for
+/// asterisks wherever it stands alone, except within the push's host, which is never hidden. Any thread.
 class PushSecrets {
 public:
     explicit PushSecrets(const QString& url);
@@ -17,4 +18,5 @@ public:
 
 private:
     const QStringList m_words;
+    const QStringList m_hosts;
 };

@@ -61,7 +61,7 @@ TEST(FFmpegLogCapture, ReadsNoMoreOfATagThanItsPrecision)
     EXPECT_TRUE(log.contains("[FFmpeg:recording] broken moov atom"));
 }
 
-TEST(FFmpegLogCapture, ShowsNoUserKeyOrQueryOfAPush)
+TEST(FFmpegLogCapture, ShowsNoUserPasswordKeyOrQueryValueOfAPushAndAllOfItsHost)
 {
     const struct {
         const char* url;
@@ -70,13 +70,18 @@ TEST(FFmpegLogCapture, ShowsNoUserKeyOrQueryOfAPush)
     } cases[] = {
         {"rtmp://ann:p.w@host:1935/app/k3y?sign=a+b&t=77",
          "open rtmp://ann:p.w@host:1935/app/k3y?sign=a+b&t=77",
-         "open rtmp://***:***@host:1935/***/***?***=***&***=***"},
+         "open rtmp://***:***@host:1935/app/***?sign=***&t=***"},
         {"rtmp://host/app/k3y?sign=abc", "Server error: k3y is not published (abc)",
          "Server error: *** is not published (***)"},
         {"rtmp://host/live/live-k3y", "live-k3y is busy", "*** is busy"},
-        {"rtmp://host?to=ann@school", "rtmp://host?to=ann@school", "rtmp://host?***=***@***"},
-        {"host/app/k3y", "no protocol in host/app/k3y", "no protocol in ***/***/***"},
+        {"rtmp://host?to=ann@school", "rtmp://host?to=ann@school", "rtmp://host?to=***"},
+        {"host/app/k3y", "no protocol in host/app/k3y", "no protocol in host/app/***"},
         {"rtmp://host/app/e", "the earlier k3y", "the earlier k3y"},
+        {"http://127.0.0.1:8080/x?listen=1", "Connection to tcp://127.0.0.1:8080 failed, 1 try",
+         "Connection to tcp://127.0.0.1:8080 failed, *** try"},
+        {"rtmp://10.0.0.7/live/7", "rtmp://10.0.0.7/live/7 took 7 s", "rtmp://10.0.0.7/live/*** took *** s"},
+        {"rtmps://school.example:443/school/school?school=school", "school.example:443 refused school",
+         "school.example:443 refused ***"},
     };
 
     ffmpeg_log_capture_begin();
