@@ -96,7 +96,10 @@ void LiveMonitorCache::resize_video_cache(int newFps, LogThrottle* lines)
     const int depth = depthFor(delayMs, newFps);
     m_frames.resize(depth, newFps);
     if (const auto count = lines ? lines->count() : std::optional<uint64_t>(1)) {
-        qDebug("[LiveMonitorCache] Video will take a %d million seconds delay.", delayMs);
+        // What the frames held come to, whatever the host asked: it may have no delay to give (-1).
+        const int64_t heldMs = newFps > 0 ? int64_t{depth} * 1000 / newFps : std::max(delayMs, 0);
+        qDebug("[LiveMonitorCache] Video will take a %lld million seconds delay.",
+               static_cast<long long>(heldMs));
         qDebug().noquote() << "[LiveMonitorCache] Resize video cache to" << depth
                            << "frames delay:" << delayMs << ", fps:" << newFps << LogThrottle::times(*count);
     }

@@ -40,10 +40,12 @@ TEST(LiveMonitorCache, DepthAndTickFollowTheDelayAndTheFrameRate)
 {
     struct Case {
         int delayMs, fps, webcamDepth, tickMs;
+        int64_t webcamHeldMs, screenHeldMs;
     };
     ZavMediaProtocol::setGetDelayCallback([] { return hostDelayMs.load(); });
-    for (const Case& c : {Case{400, 15, 6, 133}, Case{100, 6, 1, 333}, Case{-1, 25, 1, 80},
-                          Case{400, 0, 1, 100}, Case{INT_MAX, 255, 547608329, 7}}) {
+    for (const Case& c :
+         {Case{400, 15, 6, 133, 400, 200}, Case{100, 6, 1, 333, 166, 500}, Case{-1, 25, 1, 80, 40, 120},
+          Case{400, 0, 1, 100, 400, 400}, Case{INT_MAX, 255, 547608329, 7, 2147483643, 11}}) {
         SCOPED_TRACE(c.fps);
         const LogCapture log;
         hostDelayMs = c.delayMs;
@@ -55,6 +57,9 @@ TEST(LiveMonitorCache, DepthAndTickFollowTheDelayAndTheFrameRate)
         const QString resized = "Resize video cache to %1 frames delay: %2 , fps: %3";
         EXPECT_TRUE(log.contains(resized.arg(c.webcamDepth).arg(c.delayMs).arg(c.fps)));
         EXPECT_TRUE(log.contains(resized.arg(3).arg(c.delayMs).arg(c.fps)));
+        const QString held = "Video will take a %1 million seconds delay.";
+        EXPECT_TRUE(log.contains(held.arg(c.webcamHeldMs))) << c.webcamHeldMs;
+        EXPECT_TRUE(log.contains(held.arg(c.screenHeldMs))) << c.screenHeldMs;
     }
 }
 
