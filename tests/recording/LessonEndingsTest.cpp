@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <thread>
@@ -229,6 +230,8 @@ TEST_F(LessonEnding, ADeadServerEndsAPushAlone)
 
     Lesson{.push = server.pushUrl("alone")}.startOn(pushOnly);
     waitForCapture();
+    // The push connects beside the recording; one that the dead server refuses fails with 1006.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(server.recording("alone")).size() > 0; }));
     server.kill();
     std::signal(SIGPIPE, SIG_DFL);
 
