@@ -95,6 +95,8 @@ void ZavAVRecorder::record(const RecordingTarget& target, ZavAudioPcmRecorder& s
 
     if (m_writer->outputs().isOpen())
         writeOutTheRest(sound);
+    else if (m_soundWasStarted)
+        sound.stop_record(); // For a push that was refused after the sound had started.
     m_video.reset();
     m_writer->outputs().finish();
     reportEnd();
