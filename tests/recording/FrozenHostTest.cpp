@@ -103,6 +103,15 @@ TEST(FrozenHost, GoesOnRecording)
     // The sound of the time that the host ran, less a second for a busy machine.
     const double seconds =
         std::chrono::duration<double>(kFreezes * kBetweenFreezes + kAfterTheLastFreeze).count() - 1;
-    expectPlays(directory->filePath("lesson.mp4"), seconds);
+    const QString lesson = directory->filePath("lesson.mp4");
+    expectPlays(lesson, seconds);
     EXPECT_GT(secondsOf(decodeSound(directory->filePath("talk.aac"), kRate)), seconds);
+
+    // The pictures leave out the time that the sound leaves out.
+    const std::vector<double> pictures = frameTimes(lesson, "v");
+    double longestGap = 0;
+    for (size_t index = 1; index < pictures.size(); ++index)
+        longestGap = std::max(longestGap, pictures[index] - pictures[index - 1]);
+    EXPECT_LT(longestGap, 1);
+    EXPECT_NEAR(pictures.back(), frameTimes(lesson, "a").back(), 1);
 }

@@ -8,7 +8,8 @@
 /// Gives the pictures of a recording their time stamps, so that they stay in step with its sound.
 ///
 /// A stamp is the time since the first picture, not a count: pictures that a busy machine missed leave a gap
-/// and do not shift the later ones. Once the playout clock has settled, time runs at the sound card's pace.
+/// and do not shift the later ones. Once the playout clock has settled, time runs at the sound card's pace,
+/// and time that the sound does not count, as when the process stood still, the pictures leave out too.
 class PictureClock {
 public:
     static constexpr int kFps = 15;
@@ -29,4 +30,5 @@ private:
     int64_t m_soundLeadUs = 0; ///< How far the sound has run ahead of the performance counter.
     double m_smoothedLeadUs = 0;
     int64_t m_nextStamp = 0;
+    std::optional<int64_t> m_waitsForSoundSinceUs; ///< Since the first picture after a standstill.
 };

@@ -65,3 +65,39 @@ TEST(PictureClock, IgnoresAClockThatIsStaleOrHasJustStarted)
         ASSERT_EQ(clock.stamp(atPicture(picture), sound), picture);
     }
 }
+
+TEST(PictureClock, GoesOnWithoutAGapAfterTheProcessStoodStill)
+{
+    // The sound's clock runs 10 ms a chunk, and counts in chunks the time that it ran; a process that is
+    // stopped for 10.5 s runs neither. Its first picture after comes before or after the sound's next chunk.
+    constexpr int kFrozenPictures = 10'500 * 15 / 1000;
+    for (const bool soundComesFirst : {true, false}) {
+        SCOPED_TRACE(soundComesFirst);
+        PictureClock clock;
+        const auto soundAt = [](int picture, int frozen) {
+            const uint64_t elapsedMs = picture * 1000ULL / 15;
+            return PlayoutClock::Reading{(elapsedMs - frozen * 1000ULL / 15) / 10, elapsedMs};
+        };
+        int64_t stamp = 0;
+        for (int picture = 0; picture < 60; ++picture)
+            stamp = clock.stamp(atPicture(picture), soundAt(picture, 0)).value();
+
+        int first = 60 + kFrozenPictures;
+        if (!soundComesFirst) {
+            // The sound's clock ran a little between the last picture and the standstill.
+            EXPECT_EQ(clock.stamp(atPicture(first), soundAt(60, 0)), std::nullopt);
+            ++first;
+        }
+        int stamped = 0;
+        for (int picture = first; picture < first + 60; ++picture) {
+            const std::optional<int64_t> next =
+                clock.stamp(atPicture(picture), soundAt(picture, kFrozenPictures));
+            if (!next)
+                continue;
+            EXPECT_LE(*next, stamp + 2) << picture;
+            stamp = *next;
+            ++stamped;
+        }
+        EXPECT_GE(stamped, 59);
+    }
+}
