@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 extern "C" {
 #include <libavutil/bprint.h>
@@ -61,7 +62,10 @@ private:
         std::string item;
         int level;
         std::string format;
-        auto operator<=>(const Kind&) const = default;
+        bool operator<(const Kind& other) const
+        {
+            return std::tie(item, level, format) < std::tie(other.item, other.level, other.format);
+        }
     };
 
     std::mutex m_mutex;
