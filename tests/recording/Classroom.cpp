@@ -158,6 +158,30 @@ void Classroom::waitForEvent(const QString& event)
     require(waitUntil([&] { return !events.filter(event).isEmpty(); }, 90s), qPrintable("no " + event));
 }
 
+HostRoom::HostRoom()
+{
+    if (qEnvironmentVariableIsSet("HOST_FILE"))
+        return;
+    m_display.emplace();
+    m_sound.emplace();
+    m_window.emplace("Lesson", QRect(0, 0, 320, 180), Qt::blue);
+    qputenv("HOST_DISPLAY", qgetenv("DISPLAY"));
+    qputenv("HOST_PULSE_SERVER", qgetenv("PULSE_SERVER"));
+    qputenv("HOST_FILE", m_directory.emplace().filePath("lesson.mp4").toUtf8());
+}
+
+HostRoom::~HostRoom()
+{
+    if (m_directory)
+        qunsetenv("HOST_FILE");
+}
+
+void HostRoom::enter()
+{
+    qputenv("DISPLAY", qgetenv("HOST_DISPLAY"));
+    qputenv("PULSE_SERVER", qgetenv("HOST_PULSE_SERVER"));
+}
+
 void expectPlays(const QString& path, double seconds, double uncheckedSeconds)
 {
     SCOPED_TRACE(path.toStdString());

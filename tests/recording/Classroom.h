@@ -81,6 +81,28 @@ struct Lesson {
     int startOn(PlayerAVRecorder& recorder) const;
 };
 
+/// The servers and the file of a host that records in a process of its own, such as a death test's child,
+/// which runs the test's body again: the process that starts it makes them, and the host finds them.
+class HostRoom {
+public:
+    HostRoom();
+    ~HostRoom();
+
+    /// In the host's process, once Qt has started: its display and sound server are the room's.
+    static void enter();
+
+    /// Where the host records its lesson.
+    static QString file() { return qEnvironmentVariable("HOST_FILE"); }
+    /// Null in the host's process.
+    const QTemporaryDir* directory() const { return m_directory ? &*m_directory : nullptr; }
+
+private:
+    std::optional<DisplayServer> m_display;
+    std::optional<SoundServer> m_sound;
+    std::optional<TestWindow> m_window;
+    std::optional<QTemporaryDir> m_directory;
+};
+
 /// Adds a display with a blue window of 16:9, and a recorder.
 class Classroom : public SoundRoom {
 protected:

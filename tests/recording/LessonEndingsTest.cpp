@@ -353,8 +353,7 @@ void killAtFirstReadOf(const QString& path)
 /// Runs in a process of its own, on the servers of the one that started it.
 void recordAndEnd(HostEnd end)
 {
-    qputenv("DISPLAY", qgetenv("HOST_DISPLAY"));
-    qputenv("PULSE_SERVER", qgetenv("HOST_PULSE_SERVER"));
+    HostRoom::enter();
     ZavExternalMediaManager::instance()->startPlayerAudio();
 
     const LogCapture log;
@@ -385,20 +384,9 @@ class EndingHost : public testing::TestWithParam<HostEnd> {};
 
 TEST_P(EndingHost, StillLeavesAFileThatPlays)
 {
-    // A death test runs this body again in the new process, up to the statement.
-    std::optional<DisplayServer> display;
-    std::optional<SoundServer> sound;
-    std::optional<TestWindow> window;
-    std::optional<QTemporaryDir> directory;
-    if (!qEnvironmentVariableIsSet("HOST_FILE")) {
-        display.emplace();
-        sound.emplace();
-        window.emplace("Lesson", QRect(0, 0, 320, 180), Qt::blue);
-        qputenv("HOST_DISPLAY", qgetenv("DISPLAY"));
-        qputenv("HOST_PULSE_SERVER", qgetenv("PULSE_SERVER"));
-        qputenv("HOST_FILE", directory.emplace().filePath("lesson.mp4").toUtf8());
-    }
-    const QString file = qEnvironmentVariable("HOST_FILE");
+    const HostRoom room;
+    const QTemporaryDir* const directory = room.directory();
+    const QString file = room.file();
     if (GetParam() == HostEnd::IsKilled) {
         EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
         expectPlays(file, kSecondsBeforeTheKill, kSecondsTheKillMayCut);
@@ -426,8 +414,6 @@ TEST_P(EndingHost, StillLeavesAFileThatPlays)
     }
     EXPECT_THAT(QDir(directory ? directory->path() : QFileInfo(file).path()).entryList(QDir::Files),
                 ElementsAre("lesson.mp4"));
-    if (directory)
-        qunsetenv("HOST_FILE");
 }
 
 std::string nameOf(const testing::TestParamInfo<HostEnd>& info)

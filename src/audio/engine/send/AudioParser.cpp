@@ -257,5 +257,5 @@ void AudioParser::endEveryCapture(QDeadlineTimer deadline)
                    });
         });
     if (!haveEnded)
-        qWarning("a capture has not ended in time, so it is left behind");
+        WorkerThread::leaveBehind("a capture");
 }

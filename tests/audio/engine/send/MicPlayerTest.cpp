@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numeric>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kRate = kWireSampleRate;
@@ -489,6 +491,47 @@ TEST(PlayersDeathTest, AHostMayExitWithItsPlayersOpen)
         setHostSetting("ZAVCamera/AEC_ENABLED", aecEnabled);
         EXPECT_EXIT(Host().TestBody(), testing::ExitedWithCode(0), "AudioParser thread exit") << aecEnabled;
     }
+}
+
+/// A host whose slot never returns, on a thread of the engine that the exit waits for.
+[[noreturn]] void exitWithAStuckSlot(AudioPlayerType type)
+{
+    // Made before the engine: it goes only after the engine's exit, when the stuck slot might still use it.
+    static const struct InUse {
+        ~InUse() { std::_Exit(3); }
+    } inUse;
+    struct Host : VoiceTest {
+        explicit Host(AudioPlayerType type)
+            : m_type(type)
+        {
+        }
+        void TestBody() override
+        {
+            manager().startPlayerAudio();
+            static std::atomic<bool> isStuck = false;
+            AudioPlayer* const player = open(m_type).release();
+            QObject::connect(player, &AudioPlayer::volumeChanged, [] {
+                for (isStuck = true;;)
+                    std::this_thread::sleep_for(1h);
+            });
+            player->openVolNotify();
+            if (!waitUntil([] { return isStuck.load(); }))
+                std::_Exit(4);
+            // Whatever happens, the parent hears of it within the limit.
+            alarm(30);
+            std::exit(0);
+        }
+        const AudioPlayerType m_type;
+    };
+    Host(type).TestBody();
+    std::_Exit(5);
+}
+
+TEST(PlayersDeathTest, AThreadStuckInAHostsSlotIsLeftBehindWithTheStaticsItMayUse)
+{
+    // The level of a sender is told on its capture thread, a mixed player's on the audio process's.
+    for (const AudioPlayerType type : {AUDIO_MICPHONE, AUDIO_REMOTE_WEBCAM})
+        EXPECT_EXIT(exitWithAStuckSlot(type), testing::ExitedWithCode(0), "left behind") << type;
 }
 
 TEST(PlayersDeathTest, AHostMayCloseASenderFromItsSignalWhileItExits)
