@@ -86,9 +86,15 @@ public:
     /// A PCM player's loudness: each doubling adds 10 dB, and 0 mutes. 1 and negative values are ignored.
     virtual void set_volume_multiplier(float multiplier) = 0;
 
-    /// The microphone's volume, 0.0 to 1.0. Setting more than 1.0 adds gain in software. These act on the
-    /// player's own microphone alone, for as long as it is open, through any stop and start of playout.
-    /// A desktop-sound player has none of them: each fails, and each availability answers false.
+    /// The microphone's volume, 0.0 to 1.0. Setting more than 1.0 adds gain in software, and 0.0 mutes. These
+    /// act on the player's own microphone alone, for as long as it is open, through any stop and start of
+    /// playout; a microphone's can be used once `micphoneReady` has come.
+    ///
+    /// A desktop-sound player's volume is its own, a gain on what it sends rather than the speaker's: it can
+    /// be read and set from `open_audio` on, is 1.1 (10 dB of gain) at each open, and its availability
+    /// answers true. Each open starts at that volume again. A volume below 0.0, or one that is not a number,
+    /// fails. It has no boost and no mute of a device: their availabilities answer false once it captures,
+    /// and the rest fail.
     virtual int get_mic_volume(float* volume) = 0;
     virtual int set_mic_volume(float volume) = 0;
     virtual int mic_volume_is_available(bool* available) = 0;

@@ -397,6 +397,40 @@ TEST_F(MicPlayer, TheVolumeOfDesktopSoundMutesAndAmplifiesIt)
     EXPECT_FLOAT_EQ(volume, 1.3F);
 }
 
+TEST_F(MicPlayer, DesktopSoundTakesItsVolumeFromTheOpenOn)
+{
+    const SoundPlayback music("speaker", tone(500, kRate, 60, 1000), kRate);
+    const auto desktop = create(AUDIO_DESKTOP);
+    EXPECT_EQ(desktop->set_mic_volume(0), -1) << "before the open";
+    std::atomic<int> levels = 0;
+    QObject::connect(desktop.get(), &AudioPlayer::volumeChanged, [&] { ++levels; });
+    desktop->openVolNotify();
+
+    // As a host does that reopens its muted computer sound when asked to.
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        desktop->close_audio();
+        const size_t before = sentScreenAudio().packets.size();
+        ASSERT_EQ(desktop->open_audio({}), 0);
+        EXPECT_EQ(desktop->set_mic_volume(0), 0);
+        bool available = false;
+        EXPECT_EQ(desktop->mic_volume_is_available(&available), 0);
+        EXPECT_TRUE(available);
+        for (const float wrong : {-0.5F, NAN})
+            EXPECT_EQ(desktop->set_mic_volume(wrong), -1) << wrong;
+        float volume = -1;
+        EXPECT_EQ(desktop->get_mic_volume(&volume), 0);
+        EXPECT_EQ(volume, 0);
+
+        levels = 0;
+        ASSERT_TRUE(waitUntil([&] { return levels > 10; })) << "the capture has begun";
+        runEventsFor(500ms);
+        EXPECT_EQ(sentScreenAudio().packets.size(), before);
+    }
+    EXPECT_EQ(desktop->set_mic_volume(1), 0);
+    EXPECT_TRUE(sendsDesktopToneAt(1000));
+}
+
 TEST_F(MicPlayer, RefusesOpensThatCannotWork)
 {
     const LogCapture log;
