@@ -167,6 +167,15 @@ TEST_F(JitterQueueTest, TakesUpARestartedSenderWithoutTheOldBacklog)
     EXPECT_EQ(pop(1), "1011");
     putRange(50, 74);
     EXPECT_EQ(pop(4), "50 51 52 53");
+
+    // Early in a stream, where a sender that began again is less than a window behind: what it sends is new
+    // to the host.
+    queue = {};
+    startPlayingAt(100);
+    pop(1);
+    for (uint64_t counter = 1; counter <= 74; ++counter)
+        queue.put({counter, static_cast<uint32_t>(1000 + counter)});
+    EXPECT_EQ(pop(4), "50 51 52 53");
 }
 
 TEST_F(JitterQueueTest, PlaysASenderThatBeganAgainBeforeItsEarlierPacketsWerePlayed)
@@ -203,6 +212,15 @@ TEST_F(JitterQueueTest, DoesNotMistakeReplayedPacketsForARestart)
     for (int replay = 0; replay < 2; ++replay)
         putRange(820, 1019);
     EXPECT_EQ(pop(3), "1020 1021 1022");
+
+    // Early in a stream too, where every packet played is less than a window behind.
+    queue = {};
+    startPlayingAt(61);
+    putRange(62, 90);
+    pop(20);
+    for (int replay = 0; replay < 2; ++replay)
+        putRange(21, 80);
+    EXPECT_EQ(pop(3), "81 82 83");
 
     // Or replays them at the pace of speech while the sender pauses.
     queue = {};
