@@ -205,22 +205,19 @@ TEST_F(JitterQueueTest, DoesNotMistakeABurstOfLatePacketsForARestart)
 
 TEST_F(JitterQueueTest, DoesNotMistakeReplayedPacketsForARestart)
 {
-    // A relay replays the last 200 packets twice, a backlog or the answers to two requests at once.
-    startPlayingAt(1000);
-    putRange(1001, 1030);
-    pop(20);
-    for (int replay = 0; replay < 2; ++replay)
-        putRange(820, 1019);
-    EXPECT_EQ(pop(3), "1020 1021 1022");
-
-    // Early in a stream too, where every packet played is less than a window behind.
-    queue = {};
-    startPlayingAt(61);
-    putRange(62, 90);
-    pop(20);
-    for (int replay = 0; replay < 2; ++replay)
-        putRange(21, 80);
-    EXPECT_EQ(pop(3), "81 82 83");
+    // A relay replays the last 200 packets twice, a backlog or the answers to two requests at once; early in
+    // a stream, where every packet played is less than a window behind, the last 60.
+    for (const auto& [next, firstReplayed] : {std::pair<uint64_t, uint64_t>{1000, 820}, {61, 21}}) {
+        queue = {};
+        startPlayingAt(next);
+        putRange(next + 1, next + 30);
+        pop(20);
+        for (int replay = 0; replay < 2; ++replay)
+            putRange(firstReplayed, next + 19);
+        EXPECT_EQ(pop(3), std::to_string(next + 20) + ' ' + std::to_string(next + 21) + ' ' +
+                              std::to_string(next + 22))
+            << next;
+    }
 
     // Or replays them at the pace of speech while the sender pauses.
     queue = {};
