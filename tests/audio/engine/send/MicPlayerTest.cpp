@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <map>
 #include <numeric>
 
 #include <unistd.h>
@@ -174,6 +175,41 @@ TEST_P(EachMicrophone, AsksToBeReopenedWhenUnpluggedAndThenWorksAgain)
     // The sound server tells of the new device a moment later, as a host would learn from its signal.
     ASSERT_TRUE(waitUntil([] { return !microphoneId().isEmpty(); }));
     EXPECT_EQ(microphone->close_audio(), 0);
+    EXPECT_EQ(microphone->open_audio(microphoneId()), 0);
+    const SoundPlayback voice("room", speech(kSentence, kRate), kRate);
+    EXPECT_TRUE(waitUntil([] { return packetsSent() > 10; }));
+}
+
+TEST_F(MicPlayer, AsksToBeReopenedForAsLongAsItIsOpenAndCapturesNothing)
+{
+    manager().startPlayerAudio();
+    const QString id = microphoneId();
+    const auto microphone = open(AUDIO_MICPHONE);
+    const auto desktop = open(AUDIO_DESKTOP);
+    // As a host does, each is closed and opened again when it asks.
+    std::map<AudioPlayer*, std::vector<int>> opens;
+    for (AudioPlayer* player : {microphone.get(), desktop.get()}) {
+        QObject::connect(player, &AudioPlayer::reopen, [&, player] {
+            player->close_audio();
+            opens[player].push_back(player->open_audio(id));
+        });
+    }
+    int inputChanges = 0;
+    QObject::connect(&manager(), &ZavExternalMediaManager::AudioInputChangedSig, &manager(),
+                     [&] { ++inputChanges; });
+
+    // A microphone can't be opened while its device is gone, and then asks no more; desktop sound's open
+    // looks for no device, and it goes on asking.
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return opens[desktop.get()].size() >= 2; }));
+    EXPECT_THAT(opens[microphone.get()], testing::ElementsAre(-1));
+    EXPECT_THAT(opens[desktop.get()], testing::Each(0));
+
+    // The return of the device is told.
+    runEventsFor(100ms);
+    inputChanges = 0;
+    server.start();
+    ASSERT_TRUE(waitUntil([&] { return inputChanges > 0 && !microphoneId().isEmpty(); }));
     EXPECT_EQ(microphone->open_audio(microphoneId()), 0);
     const SoundPlayback voice("room", speech(kSentence, kRate), kRate);
     EXPECT_TRUE(waitUntil([] { return packetsSent() > 10; }));
