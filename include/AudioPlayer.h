@@ -91,10 +91,9 @@ public:
     /// playout; a microphone's can be used once `micphoneReady` has come.
     ///
     /// A desktop-sound player's volume is its own, a gain on what it sends rather than the speaker's: it can
-    /// be read and set from `open_audio` on, is 1.1 (10 dB of gain) at each open, and its availability
-    /// answers true. Each open starts at that volume again. A volume below 0.0, or one that is not a number,
-    /// fails. It has no boost and no mute of a device: their availabilities answer false once it captures,
-    /// and the rest fail.
+    /// be read and set from `open_audio` on, each open starts it at 1.1 (10 dB of gain), and its availability
+    /// answers true. A volume below 0.0, or one that is not a number, fails. It has no boost and no mute of a
+    /// device: their availabilities answer false once it captures, and the rest fail.
     virtual int get_mic_volume(float* volume) = 0;
     virtual int set_mic_volume(float volume) = 0;
     virtual int mic_volume_is_available(bool* available) = 0;
