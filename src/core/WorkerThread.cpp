@@ -159,6 +159,7 @@ bool WorkerThread::endAtExit(QDeadlineTimer& deadline)
     if (m_patience == Patience::Limited)
         return wait(std::max(deadline.remainingTime(), kLeastPatienceMs));
 
+    // The others keep their seconds, which a sound system that holds one of them up may need.
     const qint64 remainingMs = deadline.remainingTime();
     wait();
     deadline.setRemainingTime(remainingMs);
