@@ -57,8 +57,8 @@ public:
     /// How much of a file or memory player's sound has been played, 0.0 to 1.0; 0.0 when unknown.
     virtual float get_play_progress() = 0;
 
-    /// Starts a sender or a remote player. A microphone takes the id of its device; it opens in the
-    /// background, and a device that fails shows as `reopen`.
+    /// Starts a sender or a remote player. A microphone takes the id of its device, and fails while that is
+    /// not listed; it opens in the background, and a device that fails shows as `reopen`.
     virtual int open_audio(const QString& device) = 0;
     virtual int close_audio() = 0;
     /// Drops the sound that a PCM player has queued.
@@ -86,9 +86,14 @@ public:
     /// A PCM player's loudness: each doubling adds 10 dB, and 0 mutes. 1 and negative values are ignored.
     virtual void set_volume_multiplier(float multiplier) = 0;
 
-    /// The microphone's volume, 0.0 to 1.0. Setting more than 1.0 adds gain in software. These act on the
-    /// player's own microphone alone, for as long as it is open, through any stop and start of playout.
-    /// A desktop-sound player has none of them: each fails, and each availability answers false.
+    /// The microphone's volume, 0.0 to 1.0. Setting more than 1.0 adds gain in software, and 0.0 mutes. These
+    /// act on the player's own microphone alone, for as long as it is open, through any stop and start of
+    /// playout; a microphone's can be used once `micphoneReady` has come.
+    ///
+    /// A desktop-sound player's volume is its own, a gain on what it sends rather than the speaker's: it can
+    /// be read and set from `open_audio` on, each open starts it at 1.1 (10 dB of gain), and its availability
+    /// answers true. A volume below 0.0, or one that is not a number, fails. It has no boost and no mute of a
+    /// device: their availabilities answer false once it captures, and the rest fail.
     virtual int get_mic_volume(float* volume) = 0;
     virtual int set_mic_volume(float volume) = 0;
     virtual int mic_volume_is_available(bool* available) = 0;
@@ -109,7 +114,12 @@ signals:
     /// A file or memory player has played all of its sound, or can't read it. One that fails halfway says
     /// so at once, and again when it has played what it had read. On the player's own thread.
     void playFileFinished();
-    /// A sender has captured nothing for 5 seconds: close it and open it again. On the player's own thread.
+    /// A sender has captured nothing for one of its checks, 5 seconds apart: close it and open it again. It
+    /// comes every 5 seconds for as long as the player is open and captures nothing. A microphone whose
+    /// device is gone, as while the sound server is, can't be opened, and a closed player asks nothing:
+    /// `ZavExternalMediaManager::AudioInputChangedSig` tells when a device comes, while the playout thread
+    /// runs, and without that thread a host tries again by itself. Desktop sound's open looks for no device,
+    /// so that player goes on asking until it captures again. On the player's own thread.
     void reopen();
 
 public slots:

@@ -12,13 +12,13 @@
 /// AAC (mono, 44.1 kHz, 64 kbit/s). One recording at a time, any number in a row.
 ///
 /// Whatever ends a recording (a stop, a failure, the end of this object or of the process), its file is
-/// finished and holds what was recorded. An MP4 then has its index first; until then it is written in
-/// fragments of a second, so that a process that is killed or crashes leaves one that plays up to its last
-/// complete fragment. Finishing copies it into one piece beside it, which has no name until it takes the
-/// file's in one step, so that a process that dies meanwhile leaves no copy; where there is no room for the
-/// copy, the file stays in fragments. Taking the name is two steps for the system: a process killed between
-/// them leaves the copy beside the file as "NAME.copy-" and a few letters, which the next recording that
-/// finishes a file of that name removes.
+/// finished and holds what was recorded; an exit of the process waits for that, however long the disk takes.
+/// An MP4 then has its index first; until then it is written in fragments of a second, so that a process that
+/// is killed or crashes leaves one that plays up to its last complete fragment. Finishing copies it into one
+/// piece beside it, which has no name until it takes the file's in one step, so that a process that dies
+/// meanwhile leaves no copy; where there is no room for the copy, the file stays in fragments. Taking the
+/// name is two steps for the system: a process killed between them leaves the copy beside the file as
+/// "NAME.copy-" and a few letters, which the next recording that finishes a file of that name removes.
 ///
 /// A push fails the recording as a file does, whether or not there is a file beside it: when 32 pictures in a
 /// row could not be written to it, with `ZavErrorVideoWrite`, and when it has taken nothing for more than

@@ -28,6 +28,11 @@ Worker::Worker(const char* name, const char* quitText)
 {
 }
 
+Worker::Worker(const char* name, WorkerThread::Patience patience)
+    : Worker(name, "quit...", WorkerThread::launch(name, patience))
+{
+}
+
 Worker::Worker(const char* name, Worker* neighbour)
     : Worker(name, "quit...", neighbour ? neighbour->m_thread.admit() : WorkerThread::launch(name))
 {

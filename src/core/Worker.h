@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZavCameraError.h"
+#include "core/WorkerThread.h"
 
 #include <QObject>
 
@@ -8,8 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <utility>
-
-class WorkerThread;
 
 /// An object that lives on a thread of its own, stops without blocking anyone and deletes itself there.
 ///
@@ -43,6 +42,9 @@ signals:
 protected:
     /// `name` labels the thread and the log lines; `quitText` is the line that `quit` logs.
     explicit Worker(const char* name, const char* quitText = "quit...");
+
+    /// On a thread of its own, which the exit waits for as `patience` says.
+    Worker(const char* name, WorkerThread::Patience patience);
 
     /// On the thread of `neighbour`, which must be at work, for a worker that it hands something to at every
     /// turn; either may stop first. On a thread of its own when `neighbour` is null.

@@ -51,10 +51,11 @@ WorkerThread::List& WorkerThread::list()
     return *list;
 }
 
-WorkerThread& WorkerThread::launch(const char* name)
+WorkerThread& WorkerThread::launch(const char* name, Patience patience)
 {
     auto thread = std::make_unique<WorkerThread>();
     thread->setObjectName(name);
+    thread->m_patience = patience;
     thread->moveToThread(nullptr); // The launching thread may end long before this object is deleted.
     thread->start();
 
@@ -131,17 +132,14 @@ WorkerThread* WorkerThread::nextToEnd()
 
 void WorkerThread::endAll()
 {
-    const QDeadlineTimer deadline(kExitPatienceMs);
+    QDeadlineTimer deadline(kExitPatienceMs);
     while (WorkerThread* thread = nextToEnd()) {
         // A halted worker is not deleted, for its owner may yet call it.
         if (State working = State::Working; thread->m_state.compare_exchange_strong(working, State::Halted))
             thread->quit();
-        if (!thread->wait(std::max(deadline.remainingTime(), kLeastPatienceMs))) {
-            qWarning().noquote() << "the thread" << thread->objectName()
-                                 << "has not ended in time, so it is left behind";
+        if (!thread->endAtExit(deadline)) {
             thread->m_isLeftBehind = true;
-            // It may be inside a library whose statics would hang or crash under it as they go.
-            skipStaticDestructionAtExit();
+            leaveBehind("the thread " + thread->objectName());
         }
     }
 
@@ -154,4 +152,22 @@ void WorkerThread::endAll()
 
     for (const auto& task : tasks)
         task(QDeadlineTimer(std::max(deadline.remainingTime(), kLeastPatienceMs)));
+}
+
+bool WorkerThread::endAtExit(QDeadlineTimer& deadline)
+{
+    if (m_patience == Patience::Limited)
+        return wait(std::max(deadline.remainingTime(), kLeastPatienceMs));
+
+    // The others keep their seconds, which a sound system that holds one of them up may need.
+    const qint64 remainingMs = deadline.remainingTime();
+    wait();
+    deadline.setRemainingTime(remainingMs);
+    return true;
+}
+
+void WorkerThread::leaveBehind(const QString& what)
+{
+    qWarning().noquote() << what << "has not ended in time, so it is left behind";
+    skipStaticDestructionAtExit();
 }

@@ -13,12 +13,27 @@
 /// Workers wind down after their owner is gone, so nobody is left to wait for them. A process-wide list
 /// does it instead, when the application object goes or the process exits: it waits for those that are
 /// winding down, and halts those whose owner never let go, so that none runs into static destruction. It
-/// waits a few seconds in all: a thread that is stuck is named in the log and left behind, and the process
-/// then ends without destroying its statics.
+/// waits a few seconds in all for those that a library's call may hold up for good: a thread that is stuck
+/// is named in the log and left behind, and the process then ends without destroying its statics.
 class WorkerThread : public QThread {
 public:
+    /// How long the exit waits for a thread.
+    enum class Patience {
+        /// Its share of a few seconds: it may be caught in a call that never returns, such as a sound
+        /// system's that waits for a server which went away.
+        Limited,
+        /// Until it has ended, and without taking from the others' seconds: what it still does is bounded by
+        /// its own work, such as finishing a file on a slow disk, and would be lost if it were cut.
+        UntilItEnds,
+    };
+
     /// Starts a thread, which the list owns. Any thread.
-    static WorkerThread& launch(const char* name);
+    static WorkerThread& launch(const char* name, Patience patience = Patience::Limited);
+
+    /// Gives up on a thread that has not ended at exit, named by `what`, such as "the audio process": says so
+    /// in the log, and has the process end without destroying its statics, which might hang or crash under
+    /// the thread as they go. Any thread, while the process exits.
+    static void leaveBehind(const QString& what);
 
     /// Runs `task` once, on the exiting thread, after the last worker has ended or been left behind. The task
     /// must be done by the deadline it is given. Any thread.
@@ -48,9 +63,12 @@ private:
     static List& list();
     static WorkerThread* nextToEnd();
     static void endAll();
+    /// Waits for the end as the thread's patience says. False when it has not come in time.
+    bool endAtExit(QDeadlineTimer& deadline);
 
     void run() override;
 
+    Patience m_patience = Patience::Limited;
     std::atomic<State> m_state = State::Working;
     std::atomic<int> m_residents = 1;         ///< Workers that live here.
     std::atomic<int> m_working = 1;           ///< Of those, the ones that have not been asked to stop.

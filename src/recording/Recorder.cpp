@@ -19,7 +19,8 @@ QString numbered(const QString& path, int number)
 } // namespace
 
 Recorder::Recorder(LogTexts texts, RecordingTarget target, bool micIncluded)
-    : Worker(texts.name)
+    // A recording that the exit ends finishes its file however long the disk takes.
+    : Worker(texts.name, WorkerThread::Patience::UntilItEnds)
     , m_texts(texts)
     , m_target(std::move(target))
 {

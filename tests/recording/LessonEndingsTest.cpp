@@ -443,8 +443,6 @@ TEST_P(EndingHost, StillLeavesAFileThatPlays)
     }
     EXPECT_THAT(QDir(directory ? directory->path() : QFileInfo(file).path()).entryList(QDir::Files),
                 ElementsAre("lesson.mp4"));
-    if (directory)
-        qunsetenv("HOST_FILE");
 }
 
 std::string nameOf(const testing::TestParamInfo<HostEnd>& info)

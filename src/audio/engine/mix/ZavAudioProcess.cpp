@@ -61,7 +61,7 @@ void ZavAudioProcess::shutDown(QDeadlineTimer deadline)
         loop->setExitFlag();
         if (!loop->waitUnlessInside(deadline)) {
             // Its devices stay with it: it may be inside one of them.
-            qWarning("the audio process has not ended in time, so it is left behind");
+            WorkerThread::leaveBehind("the audio process");
             return;
         }
     }

@@ -60,14 +60,19 @@ std::optional<uint64_t> JitterQueue::put(const RemoteAudioPacket& packet)
 
 bool JitterQueue::showsRestartedSender(const RemoteAudioPacket& late)
 {
-    // Early in a stream even a sender that began again from 1 is less than a window behind.
-    if (m_lastPlayed < kStreamWindowFrames || m_lastPlayed - late.frameCounter > kStreamWindowFrames)
+    // What a sender sends is new to the host, while a packet that comes again, resent or replayed by a relay,
+    // is numbered as it was: at or before the one played last.
+    const bool isNewToTheHost = static_cast<int32_t>(late.transportSeq - m_lastPlayedSeq) > 0;
+
+    // Early in a stream even a sender that began again from 1 is less than a window behind, and only its
+    // numbers tell it from a replay.
+    const bool isEarly = m_lastPlayed < kStreamWindowFrames;
+    if (isEarly ? isNewToTheHost : m_lastPlayed - late.frameCounter > kStreamWindowFrames)
         ++m_farBehindCount;
 
     // A sender that is only a little behind gets ahead within a window, unless stray packets keep the
-    // playing position moving in front of it. What it sends then is new to the host, while a packet that
-    // comes again, resent or replayed by a relay, is numbered as it was: at or before the one played last.
-    if (static_cast<int32_t>(late.transportSeq - m_lastPlayedSeq) > 0)
+    // playing position moving in front of it.
+    if (isNewToTheHost)
         ++m_lateCount;
     return m_farBehindCount >= kFarBehindPacketsToRestart || m_lateCount > kStreamWindowFrames;
 }

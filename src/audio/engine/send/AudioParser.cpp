@@ -18,9 +18,6 @@
 namespace {
 
 constexpr int kCoreAudioThroughDsp = 2;
-constexpr float kDesktopSoundGain = 3.1622775F; ///< 10 dB.
-/// The volume that stands for that gain, so that a host that reads the volume and sets it keeps the sound.
-constexpr float kDesktopSoundVolume = 1.1F;
 constexpr int kLongOpenMs = 10 * 60 * 1000;
 
 /// A host may leave a player open when it exits, and its thread must not run into static destruction.
@@ -155,8 +152,6 @@ bool AudioParser::openDesktopSound()
     m_device = std::make_unique<AudioWindowsCoreSndLoopBack>();
     connect(m_device.get(), &AudioDeviceGeneric::aCaptureExcept, &m_sender.player,
             &AudioPlayer::aCaptureExcept);
-    m_capture.softGain = kDesktopSoundGain;
-    m_capture.cachedVolume = kDesktopSoundVolume;
     return initialize();
 }
 
@@ -257,5 +252,5 @@ void AudioParser::endEveryCapture(QDeadlineTimer deadline)
                    });
         });
     if (!haveEnded)
-        qWarning("a capture has not ended in time, so it is left behind");
+        WorkerThread::leaveBehind("a capture");
 }

@@ -27,6 +27,10 @@ float softGainFor(float volume)
     return volume > 1 ? std::min(gainOfVolume((volume - 0.9F) * 10), kClipsEverything) : 0;
 }
 
+/// Desktop sound is sent 10 dB louder than it is captured until the host sets its volume: the volume that
+/// stands for that gain, so that a host that reads the volume and sets it keeps the sound.
+constexpr float kDesktopSoundVolume = 1.1F;
+
 bool findMicrophone(const QString& id, local_audio_state& capture)
 {
     if (id.isEmpty()) {
@@ -94,6 +98,10 @@ int ZavAudioMicPlayer::open_audio(const QString& deviceName)
     qWarning().nospace() << "start audio type is " << type;
     qInfo().nospace() << "classRoomID is " << classRoomID;
     capture->highQuality = readHighQuality();
+    if (type != AUDIO_MICPHONE) {
+        capture->softGain = softGainFor(kDesktopSoundVolume);
+        capture->cachedVolume = kDesktopSoundVolume;
+    }
 
     m_capture = std::move(capture);
     startCapture();
@@ -184,7 +192,7 @@ int ZavAudioMicPlayer::askDevice(int (AudioDeviceGeneric::*operation)(Argument),
 
 int ZavAudioMicPlayer::get_mic_volume(float* volume)
 {
-    if (!device()) {
+    if (!takesVolume()) {
         qInfo("micphone is not initialed");
         return -1;
     }
@@ -198,8 +206,13 @@ int ZavAudioMicPlayer::get_mic_volume(float* volume)
 
 int ZavAudioMicPlayer::set_mic_volume(float volume)
 {
-    if (!device()) {
+    if (!takesVolume()) {
         qWarning("micphone is not initialed");
+        return -1;
+    }
+    // As a microphone's device refuses it.
+    if (!hasDeviceVolume() && !(volume >= 0)) {
+        qWarning() << "set_mic_volume: not a volume:" << volume;
         return -1;
     }
     m_capture->cachedVolume = 0;
@@ -216,7 +229,10 @@ int ZavAudioMicPlayer::set_mic_volume(float volume)
 
 int ZavAudioMicPlayer::mic_volume_is_available(bool* available)
 {
-    return askDevice(&AudioDeviceGeneric::MicrophoneVolumeIsAvailable, available);
+    if (!m_capture || hasDeviceVolume())
+        return askDevice(&AudioDeviceGeneric::MicrophoneVolumeIsAvailable, available);
+    *available = true;
+    return 0;
 }
 
 int ZavAudioMicPlayer::mic_boost_is_available(bool* available)

@@ -58,8 +58,10 @@ private:
     int logSwitch(const char* name) const;
     AudioDeviceGeneric* device() const { return m_capture ? m_capture->device.load() : nullptr; }
     /// Desktop sound has no device volume: what the speaker plays is not its to change. Its volume is the
-    /// soft part alone.
+    /// soft part alone, which the capture follows from its first block on.
     bool hasDeviceVolume() const { return m_capture->input_source == AUDIO_MICPHONE; }
+    /// From the open on for desktop sound; a microphone's needs its device.
+    bool takesVolume() const { return m_capture && (!hasDeviceVolume() || device()); }
 
     template <typename Argument>
     int askDevice(int (AudioDeviceGeneric::*operation)(Argument), Argument argument);

@@ -167,6 +167,15 @@ TEST_F(JitterQueueTest, TakesUpARestartedSenderWithoutTheOldBacklog)
     EXPECT_EQ(pop(1), "1011");
     putRange(50, 74);
     EXPECT_EQ(pop(4), "50 51 52 53");
+
+    // Early in a stream, where a sender that began again is less than a window behind: what it sends is new
+    // to the host.
+    queue = {};
+    startPlayingAt(100);
+    pop(1);
+    for (uint64_t counter = 1; counter <= 74; ++counter)
+        queue.put({counter, static_cast<uint32_t>(1000 + counter)});
+    EXPECT_EQ(pop(4), "50 51 52 53");
 }
 
 TEST_F(JitterQueueTest, PlaysASenderThatBeganAgainBeforeItsEarlierPacketsWerePlayed)
@@ -196,13 +205,19 @@ TEST_F(JitterQueueTest, DoesNotMistakeABurstOfLatePacketsForARestart)
 
 TEST_F(JitterQueueTest, DoesNotMistakeReplayedPacketsForARestart)
 {
-    // A relay replays the last 200 packets twice, a backlog or the answers to two requests at once.
-    startPlayingAt(1000);
-    putRange(1001, 1030);
-    pop(20);
-    for (int replay = 0; replay < 2; ++replay)
-        putRange(820, 1019);
-    EXPECT_EQ(pop(3), "1020 1021 1022");
+    // A relay replays the last 200 packets twice, a backlog or the answers to two requests at once; early in
+    // a stream, where every packet played is less than a window behind, the last 60.
+    for (const auto& [next, firstReplayed] : {std::pair<uint64_t, uint64_t>{1000, 820}, {61, 21}}) {
+        queue = {};
+        startPlayingAt(next);
+        putRange(next + 1, next + 30);
+        pop(20);
+        for (int replay = 0; replay < 2; ++replay)
+            putRange(firstReplayed, next + 19);
+        EXPECT_EQ(pop(3), std::to_string(next + 20) + ' ' + std::to_string(next + 21) + ' ' +
+                              std::to_string(next + 22))
+            << next;
+    }
 
     // Or replays them at the pace of speech while the sender pauses.
     queue = {};

@@ -111,9 +111,9 @@ TEST_P(MicControls, OfDesktopSoundLeaveTheMicrophoneAlone)
     server.pactl({"set-source-volume", "mic", "70%"});
     const auto desktop = open(AUDIO_DESKTOP);
 
-    bool available = true;
+    bool available = false;
     EXPECT_EQ(desktop->mic_volume_is_available(&available), 0);
-    EXPECT_FALSE(available);
+    EXPECT_TRUE(available) << "its own volume";
     available = true;
     EXPECT_EQ(desktop->mic_mute_is_available(&available), 0);
     EXPECT_FALSE(available);

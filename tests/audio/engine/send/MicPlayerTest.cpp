@@ -9,7 +9,10 @@
 #include <QThread>
 
 #include <cmath>
+#include <map>
 #include <numeric>
+
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +175,41 @@ TEST_P(EachMicrophone, AsksToBeReopenedWhenUnpluggedAndThenWorksAgain)
     // The sound server tells of the new device a moment later, as a host would learn from its signal.
     ASSERT_TRUE(waitUntil([] { return !microphoneId().isEmpty(); }));
     EXPECT_EQ(microphone->close_audio(), 0);
+    EXPECT_EQ(microphone->open_audio(microphoneId()), 0);
+    const SoundPlayback voice("room", speech(kSentence, kRate), kRate);
+    EXPECT_TRUE(waitUntil([] { return packetsSent() > 10; }));
+}
+
+TEST_F(MicPlayer, AsksToBeReopenedForAsLongAsItIsOpenAndCapturesNothing)
+{
+    manager().startPlayerAudio();
+    const QString id = microphoneId();
+    const auto microphone = open(AUDIO_MICPHONE);
+    const auto desktop = open(AUDIO_DESKTOP);
+    // As a host does, each is closed and opened again when it asks.
+    std::map<AudioPlayer*, std::vector<int>> opens;
+    for (AudioPlayer* player : {microphone.get(), desktop.get()}) {
+        QObject::connect(player, &AudioPlayer::reopen, [&, player] {
+            player->close_audio();
+            opens[player].push_back(player->open_audio(id));
+        });
+    }
+    int inputChanges = 0;
+    QObject::connect(&manager(), &ZavExternalMediaManager::AudioInputChangedSig, &manager(),
+                     [&] { ++inputChanges; });
+
+    // A microphone can't be opened while its device is gone, and then asks no more; desktop sound's open
+    // looks for no device, and it goes on asking.
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return opens[desktop.get()].size() >= 2; }));
+    EXPECT_THAT(opens[microphone.get()], testing::ElementsAre(-1));
+    EXPECT_THAT(opens[desktop.get()], testing::Each(0));
+
+    // The return of the device is told.
+    runEventsFor(100ms);
+    inputChanges = 0;
+    server.start();
+    ASSERT_TRUE(waitUntil([&] { return inputChanges > 0 && !microphoneId().isEmpty(); }));
     EXPECT_EQ(microphone->open_audio(microphoneId()), 0);
     const SoundPlayback voice("room", speech(kSentence, kRate), kRate);
     EXPECT_TRUE(waitUntil([] { return packetsSent() > 10; }));
@@ -395,6 +433,40 @@ TEST_F(MicPlayer, TheVolumeOfDesktopSoundMutesAndAmplifiesIt)
     EXPECT_FLOAT_EQ(volume, 1.3F);
 }
 
+TEST_F(MicPlayer, DesktopSoundTakesItsVolumeFromTheOpenOn)
+{
+    const SoundPlayback music("speaker", tone(500, kRate, 60, 1000), kRate);
+    const auto desktop = create(AUDIO_DESKTOP);
+    EXPECT_EQ(desktop->set_mic_volume(0), -1) << "before the open";
+    std::atomic<int> levels = 0;
+    QObject::connect(desktop.get(), &AudioPlayer::volumeChanged, [&] { ++levels; });
+    desktop->openVolNotify();
+
+    // As a host does that reopens its muted computer sound when asked to.
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        desktop->close_audio();
+        const size_t before = sentScreenAudio().packets.size();
+        ASSERT_EQ(desktop->open_audio({}), 0);
+        EXPECT_EQ(desktop->set_mic_volume(0), 0);
+        bool available = false;
+        EXPECT_EQ(desktop->mic_volume_is_available(&available), 0);
+        EXPECT_TRUE(available);
+        for (const float wrong : {-0.5F, NAN})
+            EXPECT_EQ(desktop->set_mic_volume(wrong), -1) << wrong;
+        float volume = -1;
+        EXPECT_EQ(desktop->get_mic_volume(&volume), 0);
+        EXPECT_EQ(volume, 0);
+
+        levels = 0;
+        ASSERT_TRUE(waitUntil([&] { return levels > 10; })) << "the capture has begun";
+        runEventsFor(500ms);
+        EXPECT_EQ(sentScreenAudio().packets.size(), before);
+    }
+    EXPECT_EQ(desktop->set_mic_volume(1), 0);
+    EXPECT_TRUE(sendsDesktopToneAt(1000));
+}
+
 TEST_F(MicPlayer, RefusesOpensThatCannotWork)
 {
     const LogCapture log;
@@ -489,6 +561,47 @@ TEST(PlayersDeathTest, AHostMayExitWithItsPlayersOpen)
         setHostSetting("ZAVCamera/AEC_ENABLED", aecEnabled);
         EXPECT_EXIT(Host().TestBody(), testing::ExitedWithCode(0), "AudioParser thread exit") << aecEnabled;
     }
+}
+
+/// A host whose slot never returns, on a thread of the engine that the exit waits for.
+[[noreturn]] void exitWithAStuckSlot(AudioPlayerType type)
+{
+    // Made before the engine: it goes only after the engine's exit, when the stuck slot might still use it.
+    static const struct InUse {
+        ~InUse() { std::_Exit(3); }
+    } inUse;
+    struct Host : VoiceTest {
+        explicit Host(AudioPlayerType type)
+            : m_type(type)
+        {
+        }
+        void TestBody() override
+        {
+            manager().startPlayerAudio();
+            static std::atomic<bool> isStuck = false;
+            AudioPlayer* const player = open(m_type).release();
+            QObject::connect(player, &AudioPlayer::volumeChanged, [] {
+                for (isStuck = true;;)
+                    std::this_thread::sleep_for(1h);
+            });
+            player->openVolNotify();
+            if (!waitUntil([] { return isStuck.load(); }))
+                std::_Exit(4);
+            // Whatever happens, the parent hears of it within the limit.
+            alarm(30);
+            std::exit(0);
+        }
+        const AudioPlayerType m_type;
+    };
+    Host(type).TestBody();
+    std::_Exit(5);
+}
+
+TEST(PlayersDeathTest, AThreadStuckInAHostsSlotIsLeftBehindWithTheStaticsItMayUse)
+{
+    // The level of a sender is told on its capture thread, a mixed player's on the audio process's.
+    for (const AudioPlayerType type : {AUDIO_MICPHONE, AUDIO_REMOTE_WEBCAM})
+        EXPECT_EXIT(exitWithAStuckSlot(type), testing::ExitedWithCode(0), "left behind") << type;
 }
 
 TEST(PlayersDeathTest, AHostMayCloseASenderFromItsSignalWhileItExits)
