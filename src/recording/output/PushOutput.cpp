@@ -28,7 +28,7 @@ PushOutput::PushOutput(const QString& url, const QString& tcUrl)
     : m_url(url)
     , m_tcUrl(tcUrl)
     , m_urlSecrets(url)
-    , m_tcUrlSecrets(tcUrl)
+    , m_tcUrlSecrets(tcUrl, PushSecrets::Path::EndsWithApplication)
     , m_muxer(url, "flv")
 {
 }

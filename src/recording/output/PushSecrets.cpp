@@ -36,13 +36,15 @@ void removeEach(QStringList& list, const QStringList& removed)
 
 /// The user, the password, the last part of the path (the stream's key) and the query's values, each as the
 /// URL spells it and decoded. The application's name, the query's keys and the host are no secret.
-QStringList secretWordsOf(const QString& text)
+QStringList secretWordsOf(const QString& text, PushSecrets::Path path)
 {
     const QUrl url(text, QUrl::TolerantMode);
     const QUrlQuery query(url);
     QStringList words;
     for (const QUrl::ComponentFormattingOption form : {QUrl::FullyEncoded, QUrl::FullyDecoded}) {
-        words << url.userName(form) << url.password(form) << url.fileName(form);
+        words << url.userName(form) << url.password(form);
+        if (path == PushSecrets::Path::EndsWithKey)
+            words << url.fileName(form);
         for (const auto& [key, value] : query.queryItems(form))
             words << value;
     }
@@ -71,8 +73,8 @@ QString placeholder(qsizetype index)
 
 } // namespace
 
-PushSecrets::PushSecrets(const QString& url)
-    : m_words(secretWordsOf(url))
+PushSecrets::PushSecrets(const QString& url, Path path)
+    : m_words(secretWordsOf(url, path))
     , m_hosts(hostsOf(url))
 {
     const std::lock_guard lock(known().mutex);

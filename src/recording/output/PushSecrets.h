@@ -9,7 +9,11 @@
 /// asterisks wherever it stands alone, except within the push's host, which is never hidden. Any thread.
 class PushSecrets {
 public:
-    explicit PushSecrets(const QString& url);
+    /// Whether the URL's last path part is a stream's key, as a push's is, or the application's name, as the
+    /// URL that an RTMP server is told of its application ends.
+    enum class Path { EndsWithKey, EndsWithApplication };
+
+    explicit PushSecrets(const QString& url, Path path = Path::EndsWithKey);
     ~PushSecrets();
     Q_DISABLE_COPY_MOVE(PushSecrets)
 

@@ -93,6 +93,16 @@ TEST(FFmpegLogCapture, ShowsNoUserPasswordKeyOrQueryValueOfAPushAndAllOfItsHost)
     }
 }
 
+TEST(FFmpegLogCapture, ShowsTheApplicationOfTheUrlThatAServerIsToldButNotItsUserOrQuery)
+{
+    ffmpeg_log_capture_begin();
+    const LogCapture log;
+    const PushSecrets secrets("rtmp://ann:p.w@host/live?token=t0k", PushSecrets::Path::EndsWithApplication);
+    av_log(&recording, AV_LOG_ERROR, "%s\n", "tcUrl rtmp://ann:p.w@host/live?token=t0k, live stream");
+    EXPECT_EQ(log.lines().join('\n').toStdString(),
+              "[FFmpeg:recording] tcUrl rtmp://***:***@host/live?token=***, live stream");
+}
+
 TEST(FFmpegLogCapture, UploadsEveryLineThatNamesNoComponentButLogsAFew)
 {
     constexpr int kLines = 100;
