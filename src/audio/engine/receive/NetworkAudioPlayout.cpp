@@ -2,6 +2,7 @@
 
 #include "audio/devices/SoundFormat.h"
 #include "audio/devices/core/CMMNotificationClient.h"
+#include "audio/engine/receive/PlayoutHandOver.h"
 #include "audio/engine/receive/QtAudioHome.h"
 #include "core/Clock.h"
 
@@ -18,9 +19,6 @@ constexpr int kBufferMs = 200;
 /// How often a stopped output is opened again; a sound server that restarts tells nothing. Often enough that
 /// a voice is back soon after its server, since an attempt that fails costs little.
 constexpr int64_t kReviveIntervalMs = 250;
-
-/// The most sound dropped at once while no output plays: more than the longest queue holds.
-constexpr int64_t kMostDroppedMs = 30'000;
 
 QAudioFormat outputFormat()
 {
@@ -54,17 +52,16 @@ std::optional<QAudioDeviceInfo> usableDefaultSpeaker()
 
 } // namespace
 
-NetworkAudioPlayout::NetworkAudioPlayout(Pull pull)
-    : Worker("NetworkAudioReader", &QtAudioHome::neighbour())
-    , m_pull(std::move(pull))
+NetworkAudioPlayout::NetworkAudioPlayout(std::shared_ptr<PlayoutHandOver> handOver)
+    : Worker("NetworkAudioPlayout", &QtAudioHome::neighbour())
+    , m_handOver(std::move(handOver))
 {
     m_pullTimer.setTimerType(Qt::PreciseTimer);
     adopt(m_pullTimer);
     connect(&m_pullTimer, &QTimer::timeout, this, &NetworkAudioPlayout::pullTimerExpired);
     // A thread that is halted at exit leaves its workers as they are, and Qt's sound system, which goes soon
     // after, tears down its connection without its lock: the output must not be streaming then.
-    connect(
-        thread(), &QThread::finished, this, [this] { m_output.reset(); }, Qt::DirectConnection);
+    connect(thread(), &QThread::finished, this, &NetworkAudioPlayout::closeOutput, Qt::DirectConnection);
 }
 
 NetworkAudioPlayout::~NetworkAudioPlayout()
@@ -72,16 +69,9 @@ NetworkAudioPlayout::~NetworkAudioPlayout()
     qInfo("NetworkAudioReader::~NetworkAudioReader()");
 }
 
-void NetworkAudioPlayout::detach()
-{
-    const std::lock_guard lock(m_pullMutex);
-    m_isDetached = true;
-}
-
 void NetworkAudioPlayout::quit()
 {
-    m_pullTimer.stop();
-    m_output.reset();
+    closeOutput();
     qInfo() << "remote AudioReader exit" << QThread::currentThreadId();
     Worker::quit();
 }
@@ -116,13 +106,21 @@ void NetworkAudioPlayout::openOutput(const QAudioDeviceInfo& speaker)
     m_sink = m_output->start();
 }
 
+/// Qt's output for PulseAudio runs an event loop of its own in its destructor, so the timer goes first: a
+/// tick must never find the output half gone.
+void NetworkAudioPlayout::closeOutput()
+{
+    m_pullTimer.stop();
+    m_sink = nullptr;
+    m_output.reset();
+}
+
 void NetworkAudioPlayout::pullTimerExpired()
 {
     if (followDefaultSpeaker()) {
         writePeriods();
     } else {
-        m_pullTimer.stop();
-        m_output.reset();
+        closeOutput();
         qInfo() << "NetworkAudioReader pPlayer->threadsDone.release();" << QThread::currentThreadId();
     }
 }
@@ -149,13 +147,10 @@ bool NetworkAudioPlayout::followDefaultSpeaker()
 
 void NetworkAudioPlayout::writePeriods()
 {
-    const int periodBytes = m_output->periodSize();
+    const int periodBytes = m_output ? m_output->periodSize() : 0;
     if (!m_sink || periodBytes <= 0 || m_output->state() == QAudio::StoppedState) {
-        if (!std::exchange(m_isInOutage, true)) {
-            qInfo() << m_output->error();
-            m_droppedUntilMs = Clock::nowMs();
-        }
-        dropWhatIsDue();
+        if (!std::exchange(m_isInOutage, true))
+            qInfo() << (m_output ? m_output->error() : QAudio::OpenError);
         reviveOutput();
         return;
     }
@@ -164,20 +159,11 @@ void NetworkAudioPlayout::writePeriods()
     // Qt's output for PulseAudio leaves its sound system locked for good after a write that fails, as one
     // does once the server has gone and Qt has not yet heard of it. A stream that has gone has no room, so
     // asking just before each write all but rules that out.
-    while (m_output->bytesFree() >= periodBytes && pullPeriod())
-        m_sink->write(reinterpret_cast<const char*>(m_period.data()), std::span(m_period).size_bytes());
-}
-
-/// What nobody hears is not kept for later: the voice must be live again when the output returns.
-void NetworkAudioPlayout::dropWhatIsDue()
-{
-    const int64_t nowMs = Clock::nowMs();
-    // After a stall, what was due long before is gone from the queue anyway.
-    m_droppedUntilMs = std::max(m_droppedUntilMs, nowMs - kMostDroppedMs);
-    int64_t chunks = (nowMs - m_droppedUntilMs) / kChunkMs;
-    m_droppedUntilMs += chunks * kChunkMs;
-    m_period.resize(kPlayoutFormat.chunkSamples());
-    while (chunks-- > 0 && pullPeriod()) {
+    while (m_output->bytesFree() >= periodBytes) {
+        const auto samples = std::span(m_period).first(m_handOver->take(m_period, Clock::nowMs()));
+        if (samples.empty())
+            return;
+        m_sink->write(reinterpret_cast<const char*>(samples.data()), samples.size_bytes());
     }
 }
 
@@ -191,13 +177,4 @@ void NetworkAudioPlayout::reviveOutput()
     const QAudioDeviceInfo speaker = QAudioDeviceInfo::defaultOutputDevice();
     if (!speaker.isNull() && speaker.isFormatSupported(outputFormat()))
         openOutput(speaker);
-}
-
-bool NetworkAudioPlayout::pullPeriod()
-{
-    const std::lock_guard lock(m_pullMutex);
-    if (m_isDetached)
-        return false;
-    m_pull(m_period);
-    return true;
 }

@@ -224,6 +224,88 @@ TEST_F(NetworkPlayerByItself, IsHeardAgainAfterAnOutageWhenThePlayerThatCameFirs
     EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, speaker, 1000));
 }
 
+/// A voice that loses one packet in ten on the way, at the pace of speech.
+class LossySpeaker {
+public:
+    LossySpeaker(int cid, int uid, std::vector<WirePacket> packets)
+        : m_thread([=, packets = std::move(packets)](const std::stop_token& stop) {
+            auto due = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < packets.size() && !stop.stop_requested(); ++i) {
+                if (i % 10 != 9)
+                    feedWebcamAudio(cid, uid, packets[i]);
+                std::this_thread::sleep_until(due += 20ms);
+            }
+        })
+    {
+    }
+
+private:
+    std::jthread m_thread;
+};
+
+/// How a host is slow for some players: in its resend requests, or in its level slot.
+struct SlowHost {
+    const char* name;
+    int slowPlayers;
+    int retransMs;
+    int levelSlotMs;
+};
+
+class BesideSlowPlayers : public NetworkPlayerByItself, public testing::WithParamInterface<SlowHost> {
+protected:
+    static constexpr int kHealthyUser = kRemoteUser;
+    static inline std::atomic<int> s_retransMs = 0;
+
+    BesideSlowPlayers()
+    {
+        s_retransMs = GetParam().retransMs;
+        ZavMediaProtocol::setRetransWebcamAudioCallback([](uint64_t, uint64_t uid, std::vector<unsigned>&) {
+            if (uid != kHealthyUser)
+                std::this_thread::sleep_for(std::chrono::milliseconds(s_retransMs.load()));
+            return true;
+        });
+    }
+    ~BesideSlowPlayers() override { s_retransMs = 0; }
+};
+
+INSTANTIATE_TEST_SUITE_P(NetworkPlayerByItself, BesideSlowPlayers,
+                         testing::Values(SlowHost{"ResendRequestOf200ms", 1, 200, 0},
+                                         SlowHost{"LevelSlotOf300ms", 1, 0, 300},
+                                         SlowHost{"EightResendRequestsOf20ms", 8, 20, 0},
+                                         SlowHost{"EightResendRequestsOf40ms", 8, 40, 0}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(BesideSlowPlayers, DoNotCutAHealthyVoice)
+{
+    const SoundProbe speaker("speaker.monitor", kRate);
+    std::vector<AudioPlayerPtr<>> slowPlayers;
+    for (int i = 0; i < GetParam().slowPlayers; ++i) {
+        auto& player = slowPlayers.emplace_back(create(AUDIO_REMOTE_WEBCAM));
+        player->setRemoteUserID(kHealthyUser + 1 + i);
+        ASSERT_EQ(player->open_audio({}), 0);
+        if (const int slotMs = GetParam().levelSlotMs) {
+            QObject::connect(player.get(), &AudioPlayer::volumeChanged,
+                             [slotMs] { std::this_thread::sleep_for(std::chrono::milliseconds(slotMs)); });
+            player->openVolNotify();
+        }
+    }
+    const auto healthy = open(AUDIO_REMOTE_WEBCAM);
+    std::vector<std::unique_ptr<LossySpeaker>> lossyVoices;
+    for (int i = 0; i < GetParam().slowPlayers; ++i)
+        lossyVoices.push_back(std::make_unique<LossySpeaker>(kClassRoom, kHealthyUser + 1 + i,
+                                                             encodeForWire(tone(800, kRate, 20, 2000))));
+    const RemoteSpeaker voice(kClassRoom, kHealthyUser, tonePackets(500, 20));
+    ASSERT_TRUE(waitUntil([&] { return blocksOf(500, speaker) >= 50; }));
+
+    const size_t from = speaker.heard().size();
+    runEventsFor(6s);
+    const Samples heard = speaker.heard(from);
+    const int blocks = static_cast<int>(heard.size() / kWireBlockSamples);
+    const int silent = blocks - blocksOf(500, heard);
+    std::printf("the healthy voice: %d silent blocks of %d\n", silent, blocks);
+    EXPECT_LE(silent, 5) << "of " << blocks;
+}
+
 class NetworkPlayer : public VoiceTest {
 protected:
     NetworkPlayer() { manager().startPlayerAudio(); }
