@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/Wait.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 
 #include <random>
@@ -304,6 +305,44 @@ TEST_P(BesideSlowPlayers, DoNotCutAHealthyVoice)
     const int silent = blocks - blocksOf(500, heard);
     std::printf("the healthy voice: %d silent blocks of %d\n", silent, blocks);
     EXPECT_LE(silent, 5) << "of " << blocks;
+}
+
+/// Whether a remote player that plays by itself under the application object of the moment reports its level
+/// about ten times a second and has a stream on the server.
+bool playsUnderTheApplication(const SoundServer& server)
+{
+    const AudioPlayerPtr<> player(CreateAudioPlayer(AUDIO_REMOTE_WEBCAM));
+    player->setClassRoomID(1);
+    player->setRemoteUserID(2);
+    if (player->open_audio({}) != 0)
+        return false;
+    int reports = 0;
+    QObject::connect(player.get(), &AudioPlayer::volumeChanged, player.get(), [&] { ++reports; });
+    player->openVolNotify();
+    runEventsFor(2s);
+    const QString streams = server.pactl({"list", "short", "sink-inputs"});
+    std::printf("%d level reports in 2 s, streams:\n%s\n", reports, qPrintable(streams));
+    return reports >= 10 && streams.count('\n') == 0 && !streams.isEmpty();
+}
+
+/// As a host does that ends its application object and makes another.
+[[noreturn]] void playUnderTwoApplicationObjects(const SoundServer& server)
+{
+    if (!playsUnderTheApplication(server))
+        std::_Exit(2);
+    static int argc = 1;
+    static char name[] = "host";
+    static char* argv[] = {name, nullptr};
+    qApp->~QCoreApplication();
+    new QApplication(argc, argv);
+    std::exit(playsUnderTheApplication(server) ? 0 : 1);
+}
+
+TEST(NetworkPlayerDeathTest, PlaysByItselfUnderASecondApplicationObject)
+{
+    const SoundServer server;
+    setHostSetting("ZAVCamera/AEC_ENABLED", "0");
+    EXPECT_EXIT(playUnderTwoApplicationObjects(server), testing::ExitedWithCode(0), "");
 }
 
 class NetworkPlayer : public VoiceTest {
