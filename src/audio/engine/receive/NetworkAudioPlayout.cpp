@@ -4,10 +4,14 @@
 #include "audio/devices/core/CMMNotificationClient.h"
 #include "audio/engine/receive/PlayoutHandOver.h"
 #include "audio/engine/receive/QtAudioHome.h"
+#include "audio/engine/receive/StandInOutput.h"
 #include "core/Clock.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -19,6 +23,13 @@ constexpr int kBufferMs = 200;
 /// How often a stopped output is opened again; a sound server that restarts tells nothing. Often enough that
 /// a voice is back soon after its server, since an attempt that fails costs little.
 constexpr int64_t kReviveIntervalMs = 250;
+
+/// Qt's sound system tries once to connect again, 3 s after its server went away, and never after. An output
+/// that has been out for longer, while the engine's own sound layer has a speaker, will not play again.
+constexpr int64_t kQtReconnectMs = 4000;
+
+/// Once Qt's sound system has given up, it stays so for the rest of the process.
+std::atomic<bool> qtHasGivenUp = false;
 
 QAudioFormat outputFormat()
 {
@@ -88,6 +99,14 @@ void NetworkAudioPlayout::init_audio_output()
     m_notifications = std::make_unique<CMMNotificationClient>();
     m_seenOutChangeCount = m_notifications->getOutChangeCount();
 
+    if (QAudioDeviceInfo::defaultOutputDevice().isNull() && StandInOutput::hasSpeaker())
+        qtHasGivenUp = true;
+    if (qtHasGivenUp) {
+        if (openStandIn())
+            qInfo().noquote() << "audio default out device is" << m_deviceName;
+        m_pullTimer.start(kPullIntervalMs);
+        return;
+    }
     const auto speaker = usableDefaultSpeaker();
     if (!speaker)
         return;
@@ -100,10 +119,22 @@ void NetworkAudioPlayout::init_audio_output()
 
 void NetworkAudioPlayout::openOutput(const QAudioDeviceInfo& speaker)
 {
+    m_sink = nullptr;
+    m_output.reset();
     m_deviceName = speaker.deviceName();
     m_output = std::make_unique<QAudioOutput>(speaker, outputFormat());
     m_output->setBufferSize(kBufferMs / kChunkMs * kPlayoutFormat.chunkBytes());
     m_sink = m_output->start();
+}
+
+bool NetworkAudioPlayout::openStandIn()
+{
+    m_sink = nullptr;
+    m_output.reset();
+    m_standIn = StandInOutput::open();
+    if (m_standIn)
+        m_deviceName = QString::fromStdString(m_standIn->speakerName());
+    return m_standIn != nullptr;
 }
 
 /// Qt's output for PulseAudio runs an event loop of its own in its destructor, so the timer goes first: a
@@ -113,10 +144,15 @@ void NetworkAudioPlayout::closeOutput()
     m_pullTimer.stop();
     m_sink = nullptr;
     m_output.reset();
+    m_standIn.reset();
 }
 
 void NetworkAudioPlayout::pullTimerExpired()
 {
+    // Qt's output runs an event loop of its own as it goes, in which the next tick may come.
+    if (std::exchange(m_isTicking, true))
+        return;
+    const auto ticked = qScopeGuard([this] { m_isTicking = false; });
     if (followDefaultSpeaker()) {
         writePeriods();
     } else {
@@ -132,7 +168,10 @@ bool NetworkAudioPlayout::followDefaultSpeaker()
     if (std::exchange(m_seenOutChangeCount, count) == count)
         return true;
     qInfo().nospace() << "begin to change audio default out devices, adevice_out_change_count = " << count;
-
+    if (qtHasGivenUp) {
+        followWithStandIn();
+        return true;
+    }
     const auto speaker = usableDefaultSpeaker();
     if (!speaker)
         return false;
@@ -145,15 +184,36 @@ bool NetworkAudioPlayout::followDefaultSpeaker()
     return true;
 }
 
+void NetworkAudioPlayout::followWithStandIn()
+{
+    const auto speaker = SoundSystem::instance().defaultEndpoint(SoundFlow::Render);
+    if (!speaker || (m_standIn && speaker->id == m_standIn->speakerId())) {
+        qInfo("The audio devices has changed");
+    } else if (openStandIn()) {
+        qInfo().noquote().nospace() << "change to new audio out device, name is " << m_deviceName;
+    }
+}
+
 void NetworkAudioPlayout::writePeriods()
 {
-    const int periodBytes = m_output ? m_output->periodSize() : 0;
-    if (!m_sink || periodBytes <= 0 || m_output->state() == QAudio::StoppedState) {
-        if (!std::exchange(m_isInOutage, true))
+    if (m_standIn && !m_standIn->isLost()) {
+        m_isInOutage = false;
+        m_standIn->writeFrom(*m_handOver);
+    } else if (m_standIn || !writeToQt()) {
+        if (!std::exchange(m_isInOutage, true)) {
             qInfo() << (m_output ? m_output->error() : QAudio::OpenError);
+            m_outageBeganMs = Clock::nowMs();
+        }
         reviveOutput();
-        return;
     }
+}
+
+/// False when Qt's output does not play.
+bool NetworkAudioPlayout::writeToQt()
+{
+    const int periodBytes = m_output ? m_output->periodSize() : 0;
+    if (!m_sink || periodBytes <= 0 || m_output->state() == QAudio::StoppedState)
+        return false;
     m_isInOutage = false;
     m_period.resize(periodBytes / sizeof(int16_t));
     // Qt's output for PulseAudio leaves its sound system locked for good after a write that fails, as one
@@ -162,9 +222,10 @@ void NetworkAudioPlayout::writePeriods()
     while (m_output->bytesFree() >= periodBytes) {
         const auto samples = std::span(m_period).first(m_handOver->take(m_period, Clock::nowMs()));
         if (samples.empty())
-            return;
+            break;
         m_sink->write(reinterpret_cast<const char*>(samples.data()), samples.size_bytes());
     }
+    return true;
 }
 
 /// Quietly, since an outage may last long: it was logged as it began.
@@ -174,6 +235,14 @@ void NetworkAudioPlayout::reviveOutput()
     if (nowMs - m_lastReviveMs < kReviveIntervalMs)
         return;
     m_lastReviveMs = nowMs;
+    // Qt's sound system still offers the speakers it knew when it gave up, and outputs on them fail.
+    if (StandInOutput::hasSpeaker() && nowMs - m_outageBeganMs >= kQtReconnectMs)
+        qtHasGivenUp = true;
+    if (qtHasGivenUp) {
+        if (StandInOutput::hasSpeaker())
+            openStandIn();
+        return;
+    }
     const QAudioDeviceInfo speaker = QAudioDeviceInfo::defaultOutputDevice();
     if (!speaker.isNull() && speaker.isFormatSupported(outputFormat()))
         openOutput(speaker);

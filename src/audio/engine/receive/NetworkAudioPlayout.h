@@ -12,6 +12,7 @@
 
 class CMMNotificationClient;
 class PlayoutHandOver;
+class StandInOutput;
 
 /// Plays one remote participant through a Qt audio output on the default speaker, and follows that default.
 /// It stands in for the mixer while echo cancellation is off. It writes what the player's `PlayoutFeeder`
@@ -35,9 +36,12 @@ private:
 
     void init_audio_output();
     void openOutput(const QAudioDeviceInfo& speaker);
+    bool openStandIn();
     void closeOutput();
     bool followDefaultSpeaker();
+    void followWithStandIn();
     void writePeriods();
+    bool writeToQt();
     void reviveOutput();
 
     const std::shared_ptr<PlayoutHandOver> m_handOver;
@@ -45,9 +49,12 @@ private:
     int m_seenOutChangeCount = 0;
     QTimer m_pullTimer; ///< Runs only while there is an output, or one to open again.
     std::unique_ptr<QAudioOutput> m_output;
-    QIODevice* m_sink = nullptr; ///< Owned by the output; null when that failed to start.
+    QIODevice* m_sink = nullptr;              ///< Owned by the output; null when that failed to start.
+    std::unique_ptr<StandInOutput> m_standIn; ///< In place of Qt's output, once that has given up.
     QString m_deviceName;
     std::vector<int16_t> m_period;
+    bool m_isTicking = false;
     bool m_isInOutage = false; ///< From a stop of the output until it plays again.
+    int64_t m_outageBeganMs = 0;
     int64_t m_lastReviveMs = 0;
 };

@@ -128,7 +128,7 @@ TEST_P(NetworkPlayerExit, EndsWithinSecondsAfterAnOutage)
         qunsetenv("ZAV_EXIT_TIMES");
 }
 
-TEST(NetworkPlayerExit, EndsWellWhilePlayersPlayByThemselves)
+TEST(NetworkPlayerExitDeathTest, EndsWellWhilePlayersPlayByThemselves)
 {
     const SoundServer server;
     for (int exit = 0; exit < 50; ++exit)

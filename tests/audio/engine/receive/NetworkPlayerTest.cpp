@@ -225,6 +225,28 @@ TEST_F(NetworkPlayerByItself, IsHeardAgainAfterAnOutageWhenThePlayerThatCameFirs
     EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, speaker, 1000));
 }
 
+TEST_F(NetworkPlayerByItself, IsHeardSoonAfterALongOutageAndSoIsAPlayerOpenedAfterIt)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    server.kill();
+    runEventsFor(6s);
+    server.start();
+    const auto returned = std::chrono::steady_clock::now();
+    const SoundProbe speaker("speaker.monitor", kRate);
+    const RemoteSpeaker voice(kClassRoom, kRemoteUser, tonePackets(500, 20, 1000));
+    auto later = create(AUDIO_REMOTE_WEBCAM);
+    later->setRemoteUserID(kRemoteUser + 1);
+    ASSERT_EQ(later->open_audio({}), 0);
+    const RemoteSpeaker laterVoice(kClassRoom, kRemoteUser + 1, tonePackets(800, 20));
+    const auto deadline = std::chrono::duration_cast<std::chrono::milliseconds>(
+        returned + 4s - std::chrono::steady_clock::now());
+    EXPECT_TRUE(
+        waitUntil([&] { return blocksOf(500, speaker) >= 5 && blocksOf(800, speaker) >= 5; }, deadline))
+        << blocksOf(500, speaker) << ' ' << blocksOf(800, speaker);
+    std::printf("both heard %lld ms after the server returned\n",
+                static_cast<long long>((std::chrono::steady_clock::now() - returned) / 1ms));
+}
+
 /// A voice that loses one packet in ten on the way, at the pace of speech.
 class LossySpeaker {
 public:
