@@ -42,28 +42,53 @@ bool isHeard(int cid, int uid, double hz, const SoundProbe& probe, uint64_t firs
     return waitUntil([&] { return blocksOf(hz, probe) >= 25; });
 }
 
-/// A voice that says one thing until it is told to go over to another, at the pace of speech and with
+/// A voice that says one thing until it is told to go over to the next, at the pace of speech and with
 /// counters that go on.
 class SwitchingSpeaker {
 public:
-    SwitchingSpeaker(int cid, int uid, double hz, double laterHz)
-        : m_thread([=, before = tonePackets(hz, 30), after = tonePackets(laterHz, 30),
-                    this](const std::stop_token& stop) {
+    SwitchingSpeaker(int cid, int uid, std::vector<double> tones)
+        : m_thread([=, this](const std::stop_token& stop) {
+            std::vector<std::vector<WirePacket>> voices;
+            for (const double hz : tones)
+                voices.push_back(tonePackets(hz, 40));
             auto due = std::chrono::steady_clock::now();
-            for (size_t i = 0; i < before.size() && !stop.stop_requested(); ++i) {
-                feedWebcamAudio(cid, uid, (m_hasSwitched ? after : before)[i]);
+            for (size_t i = 0; i < voices.front().size() && !stop.stop_requested(); ++i) {
+                feedWebcamAudio(cid, uid, voices[std::min<size_t>(m_tone, voices.size() - 1)][i]);
                 std::this_thread::sleep_until(due += 20ms);
             }
         })
     {
     }
 
-    void switchOver() { m_hasSwitched = true; }
+    void switchOver() { ++m_tone; }
 
 private:
-    std::atomic<bool> m_hasSwitched = false;
+    std::atomic<size_t> m_tone = 0;
     std::jthread m_thread;
 };
+
+struct Switch {
+    int64_t liveMs; ///< From the switch until the new tone was heard.
+    Samples heard;  ///< From soon after the switch.
+};
+
+/// Switches the voice over to `hz` and listens until it is heard.
+std::optional<Switch> switchOver(SwitchingSpeaker& voice, double hz)
+{
+    const auto switched = std::chrono::steady_clock::now();
+    voice.switchOver();
+    const SoundProbe speaker("speaker.monitor", kRate);
+    const auto listening = std::chrono::steady_clock::now();
+    if (!waitUntil([&] { return blocksOf(hz, speaker) >= 25; }))
+        return std::nullopt;
+
+    Samples heard = speaker.heard();
+    size_t firstLive = 0;
+    while (amplitudeAt(std::span(heard).subspan(firstLive, kWireBlockSamples), hz, kRate) <= 5000)
+        firstLive += kWireBlockSamples;
+    return Switch{(listening - switched) / 1ms + static_cast<int64_t>(firstLive * 1000 / kRate),
+                  std::move(heard)};
+}
 
 struct Output {
     const char* name;
@@ -157,7 +182,7 @@ TEST_P(EachOutput, IsHeardAgainOnceTheSoundServerIsBackAndTellsOfTheOutageOnce)
 TEST_P(EachOutput, PlaysTheLiveVoiceSoonAfterAnOutageAndLittleOfWhatWasSaidMeanwhile)
 {
     const auto player = open(AUDIO_REMOTE_WEBCAM);
-    SwitchingSpeaker voice(kClassRoom, kRemoteUser, 500, 800);
+    SwitchingSpeaker voice(kClassRoom, kRemoteUser, {500, 800});
     {
         const SoundProbe speaker("speaker.monitor", kRate);
         ASSERT_TRUE(waitUntil([&] { return blocksOf(500, speaker) >= 25; }));
@@ -166,22 +191,39 @@ TEST_P(EachOutput, PlaysTheLiveVoiceSoonAfterAnOutageAndLittleOfWhatWasSaidMeanw
     server.kill();
     runEventsFor(2s);
     server.start();
-    const auto returned = std::chrono::steady_clock::now();
-    voice.switchOver();
-    const SoundProbe speaker("speaker.monitor", kRate);
-    const auto listening = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil([&] { return blocksOf(800, speaker) >= 25; }));
-
-    const Samples heard = speaker.heard();
-    size_t firstLive = 0;
-    while (amplitudeAt(std::span(heard).subspan(firstLive, kWireBlockSamples), 800, kRate) <= 5000)
-        firstLive += kWireBlockSamples;
-    const auto liveMs = (listening - returned) / 1ms + firstLive * 1000 / kRate;
-    const int staleMs = blocksOf(500, heard) * kWireBlockSamples * 1000 / kRate;
+    const auto live = switchOver(voice, 800);
+    ASSERT_TRUE(live);
+    const int staleMs = blocksOf(500, live->heard) * kWireBlockSamples * 1000 / kRate;
     std::printf("after the outage: the live voice at %lld ms, %d ms of what was said meanwhile\n",
-                static_cast<long long>(liveMs), staleMs);
+                static_cast<long long>(live->liveMs), staleMs);
     // No more than what the queue holds back while it plays.
     EXPECT_LE(staleMs, 600);
+}
+
+TEST_P(EachOutput, IsLiveSoonAfterTheSoundServerStoodStillAndStaysSo)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    SwitchingSpeaker voice(kClassRoom, kRemoteUser, {500, 800, 1200, 1600});
+    {
+        const SoundProbe speaker("speaker.monitor", kRate);
+        ASSERT_TRUE(waitUntil([&] { return blocksOf(500, speaker) >= 50; }));
+    }
+    const auto before = switchOver(voice, 800);
+    ASSERT_TRUE(before);
+
+    server.freeze();
+    runEventsFor(5s);
+    server.thaw();
+    const auto live = switchOver(voice, 1200);
+    ASSERT_TRUE(live);
+    runEventsFor(3s);
+    const auto after = switchOver(voice, 1600);
+    ASSERT_TRUE(after);
+    std::printf("a switch heard after %lld ms before the freeze, %lld ms right after it, %lld ms 3 s later\n",
+                static_cast<long long>(before->liveMs), static_cast<long long>(live->liveMs),
+                static_cast<long long>(after->liveMs));
+    EXPECT_LE(live->liveMs, 1500);
+    EXPECT_LE(after->liveMs, before->liveMs + 300) << "a delay that lasts";
 }
 
 TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
