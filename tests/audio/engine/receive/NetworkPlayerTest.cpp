@@ -267,11 +267,17 @@ TEST_F(NetworkPlayerByItself, IsHeardAgainAfterAnOutageWhenThePlayerThatCameFirs
     EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, speaker, 1000));
 }
 
-TEST_F(NetworkPlayerByItself, IsHeardSoonAfterALongOutageAndSoIsAPlayerOpenedAfterIt)
+/// Qt's sound system tries only once to connect again, 3 s after its server went away.
+class AfterALongOutage : public NetworkPlayerByItself, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(NetworkPlayerByItself, AfterALongOutage, testing::Values(3, 6, 10),
+                         [](const auto& info) { return std::to_string(info.param) + "s"; });
+
+TEST_P(AfterALongOutage, ThePlayerIsHeardSoonAndSoIsOneOpenedAfterIt)
 {
     const auto player = open(AUDIO_REMOTE_WEBCAM);
     server.kill();
-    runEventsFor(6s);
+    runEventsFor(std::chrono::seconds(GetParam()));
     server.start();
     const auto returned = std::chrono::steady_clock::now();
     const SoundProbe speaker("speaker.monitor", kRate);
@@ -285,7 +291,7 @@ TEST_F(NetworkPlayerByItself, IsHeardSoonAfterALongOutageAndSoIsAPlayerOpenedAft
     EXPECT_TRUE(
         waitUntil([&] { return blocksOf(500, speaker) >= 5 && blocksOf(800, speaker) >= 5; }, deadline))
         << blocksOf(500, speaker) << ' ' << blocksOf(800, speaker);
-    std::printf("both heard %lld ms after the server returned\n",
+    std::printf("after %d s without a server, both heard %lld ms after it returned\n", GetParam(),
                 static_cast<long long>((std::chrono::steady_clock::now() - returned) / 1ms));
 }
 
