@@ -50,15 +50,17 @@ void PlayoutFeeder::feed()
 
 int PlayoutFeeder::chunksToPull(int64_t nowMs)
 {
-    if (nowMs - m_handOver->lastDemandMs() > kSilentOutputMs) {
+    const int64_t lastDemandMs = m_handOver->lastDemandMs();
+    if (nowMs - lastDemandMs > kSilentOutputMs) {
         // After a stall, what was due long before is gone from the queue anyway.
         m_pulledUntilMs = std::max(m_pulledUntilMs, nowMs - kMostDueMs);
         const auto chunks = static_cast<int>((nowMs - m_pulledUntilMs) / kChunkMs);
         m_pulledUntilMs += int64_t{chunks} * kChunkMs;
         return chunks;
     }
-    m_pulledUntilMs = nowMs;
+    // Should the output take nothing from now on, what falls due after what it has been handed is pulled.
     const size_t queued = m_handOver->size();
+    m_pulledUntilMs = lastDemandMs + static_cast<int64_t>(queued / m_chunk.size()) * kChunkMs;
     return queued >= kAheadSamples
                ? 0
                : static_cast<int>((kAheadSamples - queued + m_chunk.size() - 1) / m_chunk.size());

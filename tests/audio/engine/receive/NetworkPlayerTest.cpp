@@ -223,7 +223,7 @@ TEST_P(EachOutput, IsLiveSoonAfterTheSoundServerStoodStillAndStaysSo)
                 static_cast<long long>(before->liveMs), static_cast<long long>(live->liveMs),
                 static_cast<long long>(after->liveMs));
     EXPECT_LE(live->liveMs, 1500);
-    EXPECT_LE(after->liveMs, before->liveMs + 300) << "a delay that lasts";
+    EXPECT_LE(after->liveMs, before->liveMs + 150) << "a delay that lasts";
 }
 
 TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
