@@ -1,6 +1,7 @@
 #include "platform/sound/PlaybackClock.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -17,6 +18,8 @@ PlaybackClock::PlaybackClock(const StreamFormat& format)
 void PlaybackClock::setRunning(bool isRunning, int64_t nowUs)
 {
     anchor(demandAt(nowUs), nowUs);
+    if (isRunning && !std::exchange(m_isRunning, true))
+        m_guessesUntilUs = nowUs + kLongestGuessUs;
     m_isRunning = isRunning;
 }
 
@@ -38,6 +41,7 @@ void PlaybackClock::discard(int64_t nowUs)
 void PlaybackClock::measure(int64_t queuedFrames, int64_t latencyUs, int64_t timeUs)
 {
     m_latencyFrames = m_format.framesIn(latencyUs);
+    m_guessesUntilUs = timeUs + kLongestGuessUs;
     // An empty queue does not tell how long ago it ran dry, and its last frames may still be in the device.
     anchor(queuedFrames > 0 ? m_written - queuedFrames : std::max(m_written, demandAt(timeUs)), timeUs);
 }
@@ -52,7 +56,9 @@ PlaybackPosition PlaybackClock::position(int64_t nowUs)
 
 int64_t PlaybackClock::demandAt(int64_t timeUs) const
 {
-    const int64_t elapsedUs = m_isRunning ? std::min(timeUs - m_anchorUs, kLongestGuessUs) : 0;
+    // However often the queue seems to run dry and the guess starts again: a frozen server takes nothing.
+    const int64_t elapsedUs =
+        m_isRunning ? std::max<int64_t>(std::min(timeUs, m_guessesUntilUs) - m_anchorUs, 0) : 0;
     return m_anchorFrames + m_format.framesIn(elapsedUs);
 }
 

@@ -26,6 +26,7 @@ private:
     bool m_isRunning = false;
     int64_t m_anchorFrames = 0;
     int64_t m_anchorUs = 0;
+    int64_t m_guessesUntilUs = 0; ///< Some time after the last report, or the start.
     int64_t m_latencyFrames = 0;
     int64_t m_written = 0;
     int64_t m_consumed = 0;

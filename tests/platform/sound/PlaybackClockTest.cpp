@@ -46,11 +46,18 @@ TEST(PlaybackClock, PlaysOutTheTailButDoesNotCountAnUnderrun)
 
 TEST(PlaybackClock, StandsStillWhenTheServerStopsReporting)
 {
-    PlaybackClock clock(kFormat);
-    clock.setRunning(true, 0);
-    for (int64_t timeUs = 0; timeUs < 5000 * kMs; timeUs += 10 * kMs) {
-        const PlaybackPosition position = clock.position(timeUs);
-        clock.write(160 - int64_t(position.written - position.consumed), timeUs);
+    // A writer that keeps the queue full, and one that lets it seem to run dry before it writes and starts
+    // the stream again, as a wave device does.
+    for (const int64_t lowestQueued : {160, 0}) {
+        PlaybackClock clock(kFormat);
+        clock.setRunning(true, 0);
+        for (int64_t timeUs = 0; timeUs < 5000 * kMs; timeUs += 10 * kMs) {
+            const PlaybackPosition position = clock.position(timeUs);
+            if (const auto queued = int64_t(position.written - position.consumed); queued <= lowestQueued) {
+                clock.write(160 - queued, timeUs);
+                clock.setRunning(true, timeUs);
+            }
+        }
+        EXPECT_LT(clock.position(5000 * kMs).consumed, 500U) << lowestQueued;
     }
-    EXPECT_LT(clock.position(5000 * kMs).consumed, 500U);
 }

@@ -15,6 +15,9 @@ constexpr int kChunksDroppedWithoutDevice = 5;
 constexpr int64_t kDevicePollMs = 1000;
 constexpr int64_t kLeastPatienceMs = 2000;
 constexpr int64_t kMostPatienceMs = 16000;
+/// A speaker that has taken nothing for this long, as one whose sound server stands still, is heard by
+/// nobody.
+constexpr int64_t kUnheardAfterMs = 200;
 
 } // namespace
 
@@ -53,7 +56,7 @@ void PlayoutLoop::run()
         followDevices();
         if (!fillSpeaker()) {
             reviveSilentSpeaker();
-            dropSoundWithoutDevice();
+            dropUnheardSound();
             msleep(kChunkMs);
         }
         // For the objects that the host's directly connected slots have made on this thread.
@@ -139,9 +142,10 @@ void PlayoutLoop::reviveSilentSpeaker()
     }
 }
 
-void PlayoutLoop::dropSoundWithoutDevice()
+/// What nobody hears is not kept for later, or the conversation would stay behind by as long as that lasted.
+void PlayoutLoop::dropUnheardSound()
 {
-    if (m_hasDevice || m_mixer.player_count() == 0)
+    if (m_mixer.player_count() == 0 || (m_hasDevice && Clock::nowMs() - m_silentSinceMs < kUnheardAfterMs))
         return;
     if (!std::exchange(m_loggedDropping, true))
         qInfo("no audio playout, so pop the played data from mixer");

@@ -47,7 +47,7 @@ private:
     void processReOpenSpeaker();
     void changeSpeaker(int64_t sinceMs);
     void reviveSilentSpeaker();
-    void dropSoundWithoutDevice();
+    void dropUnheardSound();
     void dropMixes(int64_t count);
 
     bool fillSpeaker();

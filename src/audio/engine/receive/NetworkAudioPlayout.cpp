@@ -2,11 +2,16 @@
 
 #include "audio/devices/SoundFormat.h"
 #include "audio/devices/core/CMMNotificationClient.h"
+#include "audio/engine/receive/PlayoutHandOver.h"
 #include "audio/engine/receive/QtAudioHome.h"
+#include "audio/engine/receive/StandInOutput.h"
 #include "core/Clock.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -19,8 +24,12 @@ constexpr int kBufferMs = 200;
 /// a voice is back soon after its server, since an attempt that fails costs little.
 constexpr int64_t kReviveIntervalMs = 250;
 
-/// The most sound dropped at once while no output plays: more than the longest queue holds.
-constexpr int64_t kMostDroppedMs = 30'000;
+/// Qt's sound system tries once to connect again, 3 s after its server went away, and never after. An output
+/// that has been out for longer, while the engine's own sound layer has a speaker, will not play again.
+constexpr int64_t kQtReconnectMs = 4000;
+
+/// Once Qt's sound system has given up, it stays so for the rest of the process.
+std::atomic<bool> qtHasGivenUp = false;
 
 QAudioFormat outputFormat()
 {
@@ -54,17 +63,16 @@ std::optional<QAudioDeviceInfo> usableDefaultSpeaker()
 
 } // namespace
 
-NetworkAudioPlayout::NetworkAudioPlayout(Pull pull)
-    : Worker("NetworkAudioReader", &QtAudioHome::neighbour())
-    , m_pull(std::move(pull))
+NetworkAudioPlayout::NetworkAudioPlayout(std::shared_ptr<PlayoutHandOver> handOver)
+    : Worker("NetworkAudioPlayout", &QtAudioHome::neighbour())
+    , m_handOver(std::move(handOver))
 {
     m_pullTimer.setTimerType(Qt::PreciseTimer);
     adopt(m_pullTimer);
     connect(&m_pullTimer, &QTimer::timeout, this, &NetworkAudioPlayout::pullTimerExpired);
     // A thread that is halted at exit leaves its workers as they are, and Qt's sound system, which goes soon
     // after, tears down its connection without its lock: the output must not be streaming then.
-    connect(
-        thread(), &QThread::finished, this, [this] { m_output.reset(); }, Qt::DirectConnection);
+    connect(thread(), &QThread::finished, this, &NetworkAudioPlayout::closeOutput, Qt::DirectConnection);
 }
 
 NetworkAudioPlayout::~NetworkAudioPlayout()
@@ -72,16 +80,9 @@ NetworkAudioPlayout::~NetworkAudioPlayout()
     qInfo("NetworkAudioReader::~NetworkAudioReader()");
 }
 
-void NetworkAudioPlayout::detach()
-{
-    const std::lock_guard lock(m_pullMutex);
-    m_isDetached = true;
-}
-
 void NetworkAudioPlayout::quit()
 {
-    m_pullTimer.stop();
-    m_output.reset();
+    closeOutput();
     qInfo() << "remote AudioReader exit" << QThread::currentThreadId();
     Worker::quit();
 }
@@ -98,6 +99,14 @@ void NetworkAudioPlayout::init_audio_output()
     m_notifications = std::make_unique<CMMNotificationClient>();
     m_seenOutChangeCount = m_notifications->getOutChangeCount();
 
+    if (QAudioDeviceInfo::defaultOutputDevice().isNull() && StandInOutput::hasSpeaker())
+        qtHasGivenUp = true;
+    if (qtHasGivenUp) {
+        if (openStandIn())
+            qInfo().noquote() << "audio default out device is" << m_deviceName;
+        m_pullTimer.start(kPullIntervalMs);
+        return;
+    }
     const auto speaker = usableDefaultSpeaker();
     if (!speaker)
         return;
@@ -110,19 +119,44 @@ void NetworkAudioPlayout::init_audio_output()
 
 void NetworkAudioPlayout::openOutput(const QAudioDeviceInfo& speaker)
 {
+    m_sink = nullptr;
+    m_output.reset();
     m_deviceName = speaker.deviceName();
     m_output = std::make_unique<QAudioOutput>(speaker, outputFormat());
     m_output->setBufferSize(kBufferMs / kChunkMs * kPlayoutFormat.chunkBytes());
     m_sink = m_output->start();
 }
 
+bool NetworkAudioPlayout::openStandIn()
+{
+    m_sink = nullptr;
+    m_output.reset();
+    m_standIn = StandInOutput::open();
+    if (m_standIn)
+        m_deviceName = QString::fromStdString(m_standIn->speakerName());
+    return m_standIn != nullptr;
+}
+
+/// Qt's output for PulseAudio runs an event loop of its own in its destructor, so the timer goes first: a
+/// tick must never find the output half gone.
+void NetworkAudioPlayout::closeOutput()
+{
+    m_pullTimer.stop();
+    m_sink = nullptr;
+    m_output.reset();
+    m_standIn.reset();
+}
+
 void NetworkAudioPlayout::pullTimerExpired()
 {
+    // Qt's output runs an event loop of its own as it goes, in which the next tick may come.
+    if (std::exchange(m_isTicking, true))
+        return;
+    const auto ticked = qScopeGuard([this] { m_isTicking = false; });
     if (followDefaultSpeaker()) {
         writePeriods();
     } else {
-        m_pullTimer.stop();
-        m_output.reset();
+        closeOutput();
         qInfo() << "NetworkAudioReader pPlayer->threadsDone.release();" << QThread::currentThreadId();
     }
 }
@@ -134,7 +168,10 @@ bool NetworkAudioPlayout::followDefaultSpeaker()
     if (std::exchange(m_seenOutChangeCount, count) == count)
         return true;
     qInfo().nospace() << "begin to change audio default out devices, adevice_out_change_count = " << count;
-
+    if (qtHasGivenUp) {
+        followWithStandIn();
+        return true;
+    }
     const auto speaker = usableDefaultSpeaker();
     if (!speaker)
         return false;
@@ -147,38 +184,48 @@ bool NetworkAudioPlayout::followDefaultSpeaker()
     return true;
 }
 
+void NetworkAudioPlayout::followWithStandIn()
+{
+    const auto speaker = SoundSystem::instance().defaultEndpoint(SoundFlow::Render);
+    if (!speaker || (m_standIn && speaker->id == m_standIn->speakerId())) {
+        qInfo("The audio devices has changed");
+    } else if (openStandIn()) {
+        qInfo().noquote().nospace() << "change to new audio out device, name is " << m_deviceName;
+    }
+}
+
 void NetworkAudioPlayout::writePeriods()
 {
-    const int periodBytes = m_output->periodSize();
-    if (!m_sink || periodBytes <= 0 || m_output->state() == QAudio::StoppedState) {
+    if (m_standIn && !m_standIn->isLost()) {
+        m_isInOutage = false;
+        m_standIn->writeFrom(*m_handOver);
+    } else if (m_standIn || !writeToQt()) {
         if (!std::exchange(m_isInOutage, true)) {
-            qInfo() << m_output->error();
-            m_droppedUntilMs = Clock::nowMs();
+            qInfo() << (m_output ? m_output->error() : QAudio::OpenError);
+            m_outageBeganMs = Clock::nowMs();
         }
-        dropWhatIsDue();
         reviveOutput();
-        return;
     }
+}
+
+/// False when Qt's output does not play.
+bool NetworkAudioPlayout::writeToQt()
+{
+    const int periodBytes = m_output ? m_output->periodSize() : 0;
+    if (!m_sink || periodBytes <= 0 || m_output->state() == QAudio::StoppedState)
+        return false;
     m_isInOutage = false;
     m_period.resize(periodBytes / sizeof(int16_t));
     // Qt's output for PulseAudio leaves its sound system locked for good after a write that fails, as one
     // does once the server has gone and Qt has not yet heard of it. A stream that has gone has no room, so
     // asking just before each write all but rules that out.
-    while (m_output->bytesFree() >= periodBytes && pullPeriod())
-        m_sink->write(reinterpret_cast<const char*>(m_period.data()), std::span(m_period).size_bytes());
-}
-
-/// What nobody hears is not kept for later: the voice must be live again when the output returns.
-void NetworkAudioPlayout::dropWhatIsDue()
-{
-    const int64_t nowMs = Clock::nowMs();
-    // After a stall, what was due long before is gone from the queue anyway.
-    m_droppedUntilMs = std::max(m_droppedUntilMs, nowMs - kMostDroppedMs);
-    int64_t chunks = (nowMs - m_droppedUntilMs) / kChunkMs;
-    m_droppedUntilMs += chunks * kChunkMs;
-    m_period.resize(kPlayoutFormat.chunkSamples());
-    while (chunks-- > 0 && pullPeriod()) {
+    while (m_output->bytesFree() >= periodBytes) {
+        const auto samples = std::span(m_period).first(m_handOver->take(m_period, Clock::nowMs()));
+        if (samples.empty())
+            break;
+        m_sink->write(reinterpret_cast<const char*>(samples.data()), samples.size_bytes());
     }
+    return true;
 }
 
 /// Quietly, since an outage may last long: it was logged as it began.
@@ -188,16 +235,15 @@ void NetworkAudioPlayout::reviveOutput()
     if (nowMs - m_lastReviveMs < kReviveIntervalMs)
         return;
     m_lastReviveMs = nowMs;
+    // Qt's sound system still offers the speakers it knew when it gave up, and outputs on them fail.
+    if (StandInOutput::hasSpeaker() && nowMs - m_outageBeganMs >= kQtReconnectMs)
+        qtHasGivenUp = true;
+    if (qtHasGivenUp) {
+        if (StandInOutput::hasSpeaker())
+            openStandIn();
+        return;
+    }
     const QAudioDeviceInfo speaker = QAudioDeviceInfo::defaultOutputDevice();
     if (!speaker.isNull() && speaker.isFormatSupported(outputFormat()))
         openOutput(speaker);
-}
-
-bool NetworkAudioPlayout::pullPeriod()
-{
-    const std::lock_guard lock(m_pullMutex);
-    if (m_isDetached)
-        return false;
-    m_pull(m_period);
-    return true;
 }

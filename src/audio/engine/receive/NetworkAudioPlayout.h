@@ -6,30 +6,24 @@
 #include <QAudioOutput>
 #include <QTimer>
 
-#include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 class CMMNotificationClient;
+class PlayoutHandOver;
+class StandInOutput;
 
 /// Plays one remote participant through a Qt audio output on the default speaker, and follows that default.
-/// It stands in for the mixer while echo cancellation is off, and shares its thread with every other user of
-/// Qt's sound output (see `QtAudioHome`).
+/// It stands in for the mixer while echo cancellation is off. It writes what the player's `PlayoutFeeder`
+/// hands over, and shares its thread with every other user of Qt's sound output (see `QtAudioHome`), which
+/// therefore never waits for a player's decoding or for the host.
 class NetworkAudioPlayout final : public Worker {
     Q_OBJECT
 
 public:
-    /// Fills its argument with sound in the playout format. Called on the worker's thread.
-    using Pull = std::function<void(std::span<int16_t>)>;
-
-    explicit NetworkAudioPlayout(Pull pull);
+    explicit NetworkAudioPlayout(std::shared_ptr<PlayoutHandOver> handOver);
     ~NetworkAudioPlayout() override;
-
-    /// Waits for a pull in progress, after which none follows. It never waits for the sound system, which may
-    /// have stopped answering. Any thread, and from inside a pull.
-    void detach();
 
 public slots:
     void startReadAudio();
@@ -42,24 +36,25 @@ private:
 
     void init_audio_output();
     void openOutput(const QAudioDeviceInfo& speaker);
+    bool openStandIn();
+    void closeOutput();
     bool followDefaultSpeaker();
+    void followWithStandIn();
     void writePeriods();
-    void dropWhatIsDue();
+    bool writeToQt();
     void reviveOutput();
-    bool pullPeriod();
 
-    const Pull m_pull;
-    std::recursive_mutex m_pullMutex;
-    bool m_isDetached = false; ///< Guarded by `m_pullMutex`.
-
+    const std::shared_ptr<PlayoutHandOver> m_handOver;
     std::unique_ptr<CMMNotificationClient> m_notifications;
     int m_seenOutChangeCount = 0;
-    QTimer m_pullTimer;
+    QTimer m_pullTimer; ///< Runs only while there is an output, or one to open again.
     std::unique_ptr<QAudioOutput> m_output;
-    QIODevice* m_sink = nullptr; ///< Owned by the output; null when that failed to start.
+    QIODevice* m_sink = nullptr;              ///< Owned by the output; null when that failed to start.
+    std::unique_ptr<StandInOutput> m_standIn; ///< In place of Qt's output, once that has given up.
     QString m_deviceName;
     std::vector<int16_t> m_period;
-    bool m_isInOutage = false;    ///< From a stop of the output until it plays again.
-    int64_t m_droppedUntilMs = 0; ///< Meanwhile, the time up to which the sound due has been dropped.
+    bool m_isTicking = false;
+    bool m_isInOutage = false; ///< From a stop of the output until it plays again.
+    int64_t m_outageBeganMs = 0;
     int64_t m_lastReviveMs = 0;
 };

@@ -5,9 +5,11 @@
 
 #include <QAudioDeviceInfo>
 
+#include <mutex>
+
 namespace {
 
-/// Never stopped: it is halted when the process exits.
+/// Never stopped: it is halted when the application object goes or the process exits.
 class Home final : public Worker {
 public:
     Home()
@@ -25,6 +27,11 @@ public:
 
 Worker& QtAudioHome::neighbour()
 {
-    static Worker* const home = makeWorker<Home>().release();
+    static auto* const mutex = new std::mutex;
+    static Worker* home = nullptr;
+    const std::lock_guard lock(*mutex);
+    // A host may make another application object once the first has gone, and with it the thread.
+    if (!home || home->isStopping())
+        home = makeWorker<Home>().release();
     return *home;
 }

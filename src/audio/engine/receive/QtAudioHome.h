@@ -5,11 +5,11 @@ class Worker;
 /// Qt's sound output keeps its connection to the sound server on the thread that first uses it, connects
 /// again after the server went away only through that thread's event loop, and drops that connection there
 /// without a word to the outputs on other threads, which may be using it. So every use of it is made on one
-/// thread that lasts as long as the process.
+/// thread that lasts as long as the application object.
 namespace QtAudioHome {
 
-/// The worker that the users of Qt's sound output share their thread with. The first call makes it, and
-/// queues there the first use. Any thread.
+/// The worker that the users of Qt's sound output share their thread with. The first call under an
+/// application object makes it, and queues there the first use. Any thread.
 Worker& neighbour();
 
 } // namespace QtAudioHome

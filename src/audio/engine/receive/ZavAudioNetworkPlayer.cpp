@@ -4,11 +4,18 @@
 #include "audio/engine/mix/ZavAudioProcess.h"
 #include "audio/engine/receive/NetworkAudioPlayout.h"
 #include "audio/engine/receive/NetworkAudioReader.h"
+#include "audio/engine/receive/PlayoutFeeder.h"
+#include "audio/engine/receive/PlayoutHandOver.h"
+#include "core/Clock.h"
 #include "core/MediaProtocolCallbacks.h"
 
 #include <QDebug>
 
 namespace {
+
+/// What the output may be handed ahead of what it plays: a little more than it takes at each turn. Only the
+/// newest of what the player pulls while the output plays nothing is kept, up to this much.
+constexpr size_t kHandOverSamples = 12 * kPlayoutFormat.chunkSamples();
 
 /// The ids are sign-extended, as they are in the registry.
 NetworkAudioReader::Retransmit askHost(bool isWebcam, int64_t cid, int64_t uid)
@@ -66,7 +73,9 @@ int ZavAudioNetworkPlayer::open_audio(const QString&)
 
 void ZavAudioNetworkPlayer::startOwnPlayout()
 {
-    m_playout = makeWorker<NetworkAudioPlayout>([this](std::span<int16_t> out) { read(out); });
+    auto handOver = std::make_shared<PlayoutHandOver>(kHandOverSamples, Clock::nowMs());
+    m_feeder = makeWorker<PlayoutFeeder>([this](std::span<int16_t> out) { read(out); }, handOver);
+    m_playout = makeWorker<NetworkAudioPlayout>(std::move(handOver));
     connect(this, &ZavAudioNetworkPlayer::readAudioRequested, m_playout.get(),
             &NetworkAudioPlayout::startReadAudio);
     emit readAudioRequested();
@@ -84,7 +93,8 @@ int ZavAudioNetworkPlayer::close_audio()
     ZavAudioMixer::unregister_network_player(this);
     if (m_playout) {
         disconnect(this, &ZavAudioNetworkPlayer::readAudioRequested, nullptr, nullptr);
-        m_playout->detach();
+        m_feeder->detach();
+        m_feeder.reset();
         m_playout.reset();
     } else {
         ZavAudioMixer::instance()->remove_player(this);

@@ -8,6 +8,7 @@
 
 class NetworkAudioPlayout;
 class NetworkAudioReader;
+class PlayoutFeeder;
 
 /// Plays one remote participant's webcam or screen audio: through the mixer, or by itself while echo
 /// cancellation is off. An open player keeps the type, the ids and the way of playing of its open.
@@ -41,7 +42,9 @@ private:
 
     /// Null while closed. Shared with a read in progress, which a close from inside it must not pull away.
     std::shared_ptr<NetworkAudioReader> m_reader;
-    WorkerPtr<NetworkAudioPlayout> m_playout; ///< Null unless the player plays by itself.
+    // Null unless the player plays by itself: it pulls on a thread of its own, and plays on Qt's.
+    WorkerPtr<PlayoutFeeder> m_feeder;
+    WorkerPtr<NetworkAudioPlayout> m_playout;
     bool m_isWebcam = false;
     LevelReporter m_level{kReadsPerLevel};
 };

@@ -73,6 +73,30 @@ QString exitTimesPath()
     std::exit(0);
 }
 
+/// A host that exits while several remote players play by themselves, half of the time by ending its
+/// application object first.
+[[noreturn]] void exitWhilePlaying(bool endsApplication)
+{
+    constexpr int kPlayers = 4;
+    setHostSetting("ZAVCamera/AEC_ENABLED", "0");
+    static std::atomic<int> reporting = 0;
+    for (int user = 1; user <= kPlayers; ++user) {
+        AudioPlayer* const player = CreateAudioPlayer(AUDIO_REMOTE_WEBCAM);
+        player->setClassRoomID(1);
+        player->setRemoteUserID(user);
+        player->open_audio({});
+        QObject::connect(player, &AudioPlayer::volumeChanged, player,
+                         [reported = false]() mutable { reporting += !std::exchange(reported, true); });
+        player->openVolNotify();
+    }
+    if (!waitUntil([&] { return reporting == kPlayers; }))
+        std::_Exit(3);
+    alarm(std::chrono::duration_cast<std::chrono::seconds>(kMostExitTime).count());
+    if (endsApplication)
+        qApp->~QCoreApplication();
+    std::exit(0);
+}
+
 class NetworkPlayerExit : public testing::TestWithParam<Outage> {};
 
 INSTANTIATE_TEST_SUITE_P(, NetworkPlayerExit, testing::Values(Outage::DuringTheOpen, Outage::WhilePlaying),
@@ -102,4 +126,11 @@ TEST_P(NetworkPlayerExit, EndsWithinSecondsAfterAnOutage)
     }
     if (directory)
         qunsetenv("ZAV_EXIT_TIMES");
+}
+
+TEST(NetworkPlayerExitDeathTest, EndsWellWhilePlayersPlayByThemselves)
+{
+    const SoundServer server;
+    for (int exit = 0; exit < 50; ++exit)
+        EXPECT_EXIT(exitWhilePlaying(exit % 2), testing::ExitedWithCode(0), "") << "exit " << exit;
 }

@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/Wait.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 
 #include <random>
@@ -41,28 +42,53 @@ bool isHeard(int cid, int uid, double hz, const SoundProbe& probe, uint64_t firs
     return waitUntil([&] { return blocksOf(hz, probe) >= 25; });
 }
 
-/// A voice that says one thing until it is told to go over to another, at the pace of speech and with
+/// A voice that says one thing until it is told to go over to the next, at the pace of speech and with
 /// counters that go on.
 class SwitchingSpeaker {
 public:
-    SwitchingSpeaker(int cid, int uid, double hz, double laterHz)
-        : m_thread([=, before = tonePackets(hz, 30), after = tonePackets(laterHz, 30),
-                    this](const std::stop_token& stop) {
+    SwitchingSpeaker(int cid, int uid, std::vector<double> tones)
+        : m_thread([=, this](const std::stop_token& stop) {
+            std::vector<std::vector<WirePacket>> voices;
+            for (const double hz : tones)
+                voices.push_back(tonePackets(hz, 40));
             auto due = std::chrono::steady_clock::now();
-            for (size_t i = 0; i < before.size() && !stop.stop_requested(); ++i) {
-                feedWebcamAudio(cid, uid, (m_hasSwitched ? after : before)[i]);
+            for (size_t i = 0; i < voices.front().size() && !stop.stop_requested(); ++i) {
+                feedWebcamAudio(cid, uid, voices[std::min<size_t>(m_tone, voices.size() - 1)][i]);
                 std::this_thread::sleep_until(due += 20ms);
             }
         })
     {
     }
 
-    void switchOver() { m_hasSwitched = true; }
+    void switchOver() { ++m_tone; }
 
 private:
-    std::atomic<bool> m_hasSwitched = false;
+    std::atomic<size_t> m_tone = 0;
     std::jthread m_thread;
 };
+
+struct Switch {
+    int64_t liveMs; ///< From the switch until the new tone was heard.
+    Samples heard;  ///< From soon after the switch.
+};
+
+/// Switches the voice over to `hz` and listens until it is heard.
+std::optional<Switch> switchOver(SwitchingSpeaker& voice, double hz)
+{
+    const auto switched = std::chrono::steady_clock::now();
+    voice.switchOver();
+    const SoundProbe speaker("speaker.monitor", kRate);
+    const auto listening = std::chrono::steady_clock::now();
+    if (!waitUntil([&] { return blocksOf(hz, speaker) >= 25; }))
+        return std::nullopt;
+
+    Samples heard = speaker.heard();
+    size_t firstLive = 0;
+    while (amplitudeAt(std::span(heard).subspan(firstLive, kWireBlockSamples), hz, kRate) <= 5000)
+        firstLive += kWireBlockSamples;
+    return Switch{(listening - switched) / 1ms + static_cast<int64_t>(firstLive * 1000 / kRate),
+                  std::move(heard)};
+}
 
 struct Output {
     const char* name;
@@ -156,7 +182,7 @@ TEST_P(EachOutput, IsHeardAgainOnceTheSoundServerIsBackAndTellsOfTheOutageOnce)
 TEST_P(EachOutput, PlaysTheLiveVoiceSoonAfterAnOutageAndLittleOfWhatWasSaidMeanwhile)
 {
     const auto player = open(AUDIO_REMOTE_WEBCAM);
-    SwitchingSpeaker voice(kClassRoom, kRemoteUser, 500, 800);
+    SwitchingSpeaker voice(kClassRoom, kRemoteUser, {500, 800});
     {
         const SoundProbe speaker("speaker.monitor", kRate);
         ASSERT_TRUE(waitUntil([&] { return blocksOf(500, speaker) >= 25; }));
@@ -165,22 +191,39 @@ TEST_P(EachOutput, PlaysTheLiveVoiceSoonAfterAnOutageAndLittleOfWhatWasSaidMeanw
     server.kill();
     runEventsFor(2s);
     server.start();
-    const auto returned = std::chrono::steady_clock::now();
-    voice.switchOver();
-    const SoundProbe speaker("speaker.monitor", kRate);
-    const auto listening = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil([&] { return blocksOf(800, speaker) >= 25; }));
-
-    const Samples heard = speaker.heard();
-    size_t firstLive = 0;
-    while (amplitudeAt(std::span(heard).subspan(firstLive, kWireBlockSamples), 800, kRate) <= 5000)
-        firstLive += kWireBlockSamples;
-    const auto liveMs = (listening - returned) / 1ms + firstLive * 1000 / kRate;
-    const int staleMs = blocksOf(500, heard) * kWireBlockSamples * 1000 / kRate;
+    const auto live = switchOver(voice, 800);
+    ASSERT_TRUE(live);
+    const int staleMs = blocksOf(500, live->heard) * kWireBlockSamples * 1000 / kRate;
     std::printf("after the outage: the live voice at %lld ms, %d ms of what was said meanwhile\n",
-                static_cast<long long>(liveMs), staleMs);
+                static_cast<long long>(live->liveMs), staleMs);
     // No more than what the queue holds back while it plays.
     EXPECT_LE(staleMs, 600);
+}
+
+TEST_P(EachOutput, IsLiveSoonAfterTheSoundServerStoodStillAndStaysSo)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    SwitchingSpeaker voice(kClassRoom, kRemoteUser, {500, 800, 1200, 1600});
+    {
+        const SoundProbe speaker("speaker.monitor", kRate);
+        ASSERT_TRUE(waitUntil([&] { return blocksOf(500, speaker) >= 50; }));
+    }
+    const auto before = switchOver(voice, 800);
+    ASSERT_TRUE(before);
+
+    server.freeze();
+    runEventsFor(5s);
+    server.thaw();
+    const auto live = switchOver(voice, 1200);
+    ASSERT_TRUE(live);
+    runEventsFor(3s);
+    const auto after = switchOver(voice, 1600);
+    ASSERT_TRUE(after);
+    std::printf("a switch heard after %lld ms before the freeze, %lld ms right after it, %lld ms 3 s later\n",
+                static_cast<long long>(before->liveMs), static_cast<long long>(live->liveMs),
+                static_cast<long long>(after->liveMs));
+    EXPECT_LE(live->liveMs, 1500);
+    EXPECT_LE(after->liveMs, before->liveMs + 150) << "a delay that lasts";
 }
 
 TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
@@ -222,6 +265,154 @@ TEST_F(NetworkPlayerByItself, IsHeardAgainAfterAnOutageWhenThePlayerThatCameFirs
     server.start();
     const SoundProbe speaker("speaker.monitor", kRate);
     EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, speaker, 1000));
+}
+
+/// Qt's sound system tries only once to connect again, 3 s after its server went away.
+class AfterALongOutage : public NetworkPlayerByItself, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(NetworkPlayerByItself, AfterALongOutage, testing::Values(3, 6, 10),
+                         [](const auto& info) { return std::to_string(info.param) + "s"; });
+
+TEST_P(AfterALongOutage, ThePlayerIsHeardSoonAndSoIsOneOpenedAfterIt)
+{
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    server.kill();
+    runEventsFor(std::chrono::seconds(GetParam()));
+    server.start();
+    const auto returned = std::chrono::steady_clock::now();
+    const SoundProbe speaker("speaker.monitor", kRate);
+    const RemoteSpeaker voice(kClassRoom, kRemoteUser, tonePackets(500, 20, 1000));
+    auto later = create(AUDIO_REMOTE_WEBCAM);
+    later->setRemoteUserID(kRemoteUser + 1);
+    ASSERT_EQ(later->open_audio({}), 0);
+    const RemoteSpeaker laterVoice(kClassRoom, kRemoteUser + 1, tonePackets(800, 20));
+    const auto deadline = std::chrono::duration_cast<std::chrono::milliseconds>(
+        returned + 4s - std::chrono::steady_clock::now());
+    EXPECT_TRUE(
+        waitUntil([&] { return blocksOf(500, speaker) >= 5 && blocksOf(800, speaker) >= 5; }, deadline))
+        << blocksOf(500, speaker) << ' ' << blocksOf(800, speaker);
+    std::printf("after %d s without a server, both heard %lld ms after it returned\n", GetParam(),
+                static_cast<long long>((std::chrono::steady_clock::now() - returned) / 1ms));
+}
+
+/// A voice that loses one packet in ten on the way, at the pace of speech.
+class LossySpeaker {
+public:
+    LossySpeaker(int cid, int uid, std::vector<WirePacket> packets)
+        : m_thread([=, packets = std::move(packets)](const std::stop_token& stop) {
+            auto due = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < packets.size() && !stop.stop_requested(); ++i) {
+                if (i % 10 != 9)
+                    feedWebcamAudio(cid, uid, packets[i]);
+                std::this_thread::sleep_until(due += 20ms);
+            }
+        })
+    {
+    }
+
+private:
+    std::jthread m_thread;
+};
+
+/// How a host is slow for some players: in its resend requests, or in its level slot.
+struct SlowHost {
+    const char* name;
+    int slowPlayers;
+    int retransMs;
+    int levelSlotMs;
+};
+
+class BesideSlowPlayers : public NetworkPlayerByItself, public testing::WithParamInterface<SlowHost> {
+protected:
+    static constexpr int kHealthyUser = kRemoteUser;
+    static inline std::atomic<int> s_retransMs = 0;
+
+    BesideSlowPlayers()
+    {
+        s_retransMs = GetParam().retransMs;
+        ZavMediaProtocol::setRetransWebcamAudioCallback([](uint64_t, uint64_t uid, std::vector<unsigned>&) {
+            if (uid != kHealthyUser)
+                std::this_thread::sleep_for(std::chrono::milliseconds(s_retransMs.load()));
+            return true;
+        });
+    }
+    ~BesideSlowPlayers() override { s_retransMs = 0; }
+};
+
+INSTANTIATE_TEST_SUITE_P(NetworkPlayerByItself, BesideSlowPlayers,
+                         testing::Values(SlowHost{"ResendRequestOf200ms", 1, 200, 0},
+                                         SlowHost{"LevelSlotOf300ms", 1, 0, 300},
+                                         SlowHost{"EightResendRequestsOf20ms", 8, 20, 0},
+                                         SlowHost{"EightResendRequestsOf40ms", 8, 40, 0}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(BesideSlowPlayers, DoNotCutAHealthyVoice)
+{
+    const SoundProbe speaker("speaker.monitor", kRate);
+    std::vector<AudioPlayerPtr<>> slowPlayers;
+    for (int i = 0; i < GetParam().slowPlayers; ++i) {
+        auto& player = slowPlayers.emplace_back(create(AUDIO_REMOTE_WEBCAM));
+        player->setRemoteUserID(kHealthyUser + 1 + i);
+        ASSERT_EQ(player->open_audio({}), 0);
+        if (const int slotMs = GetParam().levelSlotMs) {
+            QObject::connect(player.get(), &AudioPlayer::volumeChanged,
+                             [slotMs] { std::this_thread::sleep_for(std::chrono::milliseconds(slotMs)); });
+            player->openVolNotify();
+        }
+    }
+    const auto healthy = open(AUDIO_REMOTE_WEBCAM);
+    std::vector<std::unique_ptr<LossySpeaker>> lossyVoices;
+    for (int i = 0; i < GetParam().slowPlayers; ++i)
+        lossyVoices.push_back(std::make_unique<LossySpeaker>(kClassRoom, kHealthyUser + 1 + i,
+                                                             encodeForWire(tone(800, kRate, 20, 2000))));
+    const RemoteSpeaker voice(kClassRoom, kHealthyUser, tonePackets(500, 20));
+    ASSERT_TRUE(waitUntil([&] { return blocksOf(500, speaker) >= 50; }));
+
+    const size_t from = speaker.heard().size();
+    runEventsFor(6s);
+    const Samples heard = speaker.heard(from);
+    const int blocks = static_cast<int>(heard.size() / kWireBlockSamples);
+    const int silent = blocks - blocksOf(500, heard);
+    std::printf("the healthy voice: %d silent blocks of %d\n", silent, blocks);
+    EXPECT_LE(silent, 5) << "of " << blocks;
+}
+
+/// Whether a remote player that plays by itself under the application object of the moment reports its level
+/// about ten times a second and has a stream on the server.
+bool playsUnderTheApplication(const SoundServer& server)
+{
+    const AudioPlayerPtr<> player(CreateAudioPlayer(AUDIO_REMOTE_WEBCAM));
+    player->setClassRoomID(1);
+    player->setRemoteUserID(2);
+    if (player->open_audio({}) != 0)
+        return false;
+    int reports = 0;
+    QObject::connect(player.get(), &AudioPlayer::volumeChanged, player.get(), [&] { ++reports; });
+    player->openVolNotify();
+    runEventsFor(2s);
+    const QString streams = server.pactl({"list", "short", "sink-inputs"});
+    std::printf("%d level reports in 2 s, streams:\n%s\n", reports, qPrintable(streams));
+    return reports >= 10 && streams.count('\n') == 0 && !streams.isEmpty();
+}
+
+/// As a host does that ends its application object and makes another.
+[[noreturn]] void playUnderTwoApplicationObjects(const SoundServer& server)
+{
+    if (!playsUnderTheApplication(server))
+        std::_Exit(2);
+    static int argc = 1;
+    static char name[] = "host";
+    static char* argv[] = {name, nullptr};
+    qApp->~QCoreApplication();
+    new QApplication(argc, argv);
+    std::exit(playsUnderTheApplication(server) ? 0 : 1);
+}
+
+TEST(NetworkPlayerDeathTest, PlaysByItselfUnderASecondApplicationObject)
+{
+    const SoundServer server;
+    setHostSetting("ZAVCamera/AEC_ENABLED", "0");
+    EXPECT_EXIT(playUnderTwoApplicationObjects(server), testing::ExitedWithCode(0), "");
 }
 
 class NetworkPlayer : public VoiceTest {

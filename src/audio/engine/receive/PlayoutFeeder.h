@@ -1,0 +1,47 @@
+#pragma once
+
+#include "audio/devices/SoundFormat.h"
+#include "core/Worker.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+
+class PlayoutHandOver;
+
+/// Pulls one player's sound on a thread of its own and hands it to the player's output, so that what the
+/// pull costs (decoding, and the host's resend requests and level slots, which may take long) holds up no
+/// other voice. While the output takes what it is handed, this keeps a little ahead of it; while it takes
+/// nothing, as when the sound server is gone or stands still, this pulls the sound as it falls due and the
+/// hand-over keeps only the newest, so that the voice is live when the output plays again.
+class PlayoutFeeder final : public Worker {
+    Q_OBJECT
+
+public:
+    /// Fills its argument with sound in the playout format. Called on the feeder's thread.
+    using Pull = std::function<void(std::span<int16_t>)>;
+
+    PlayoutFeeder(Pull pull, std::shared_ptr<PlayoutHandOver> handOver);
+
+    /// Waits for a pull in progress, after which none follows. Any thread, and from inside a pull.
+    void detach();
+
+private:
+    void quit() override;
+    void feed();
+    int chunksToPull(int64_t nowMs);
+    bool pullChunk();
+
+    const Pull m_pull;
+    const std::shared_ptr<PlayoutHandOver> m_handOver;
+    std::recursive_mutex m_pullMutex;
+    bool m_isDetached = false; ///< Guarded by `m_pullMutex`.
+
+    QTimer m_feedTimer;
+    int64_t
+        m_pulledUntilMs; ///< While the output takes nothing: the time up to which the sound due is pulled.
+    PlayoutChunk m_chunk{};
+};

@@ -1,0 +1,44 @@
+#include "audio/engine/receive/PlayoutHandOver.h"
+
+#include <algorithm>
+
+PlayoutHandOver::PlayoutHandOver(size_t capacity, int64_t nowMs)
+    : m_ring(capacity)
+    , m_lastDemandMs(nowMs)
+{
+}
+
+void PlayoutHandOver::put(std::span<const int16_t> samples)
+{
+    const std::lock_guard lock(m_mutex);
+    samples = samples.last(std::min(samples.size(), m_ring.size()));
+    const size_t pushedOut = m_size + samples.size() - std::min(m_size + samples.size(), m_ring.size());
+    m_oldest = (m_oldest + pushedOut) % m_ring.size();
+    m_size -= pushedOut;
+    for (const int16_t sample : samples)
+        m_ring[(m_oldest + m_size++) % m_ring.size()] = sample;
+}
+
+size_t PlayoutHandOver::take(std::span<int16_t> out, int64_t nowMs)
+{
+    const std::lock_guard lock(m_mutex);
+    m_lastDemandMs = nowMs;
+    const size_t count = std::min(out.size(), m_size);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = m_ring[(m_oldest + i) % m_ring.size()];
+    m_oldest = (m_oldest + count) % m_ring.size();
+    m_size -= count;
+    return count;
+}
+
+size_t PlayoutHandOver::size() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_size;
+}
+
+int64_t PlayoutHandOver::lastDemandMs() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_lastDemandMs;
+}

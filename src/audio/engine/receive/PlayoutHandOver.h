@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+/// The sound that a player's own thread has pulled and its output has yet to write: a bounded queue of
+/// samples, and the time at which the output last had room for more. The player's thread puts and the
+/// output's takes; neither waits for more than a copy.
+class PlayoutHandOver {
+public:
+    /// `capacity` in samples.
+    PlayoutHandOver(size_t capacity, int64_t nowMs);
+
+    /// Queues `samples`. What does not fit pushes out the oldest: a voice that nobody played in time is not
+    /// kept for later.
+    void put(std::span<const int16_t> samples);
+
+    /// Takes the oldest samples, as many as are queued and fit, and notes that the output had room at
+    /// `nowMs`.
+    size_t take(std::span<int16_t> out, int64_t nowMs);
+
+    size_t size() const;
+    /// When `take` was last called, or else when this was made.
+    int64_t lastDemandMs() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<int16_t> m_ring; ///< All guarded by `m_mutex`.
+    size_t m_oldest = 0;         ///< Index into `m_ring`.
+    size_t m_size = 0;           ///< Samples queued.
+    int64_t m_lastDemandMs;
+};
