@@ -41,7 +41,7 @@ private:
     bool m_isDetached = false; ///< Guarded by `m_pullMutex`.
 
     QTimer m_feedTimer;
-    int64_t
-        m_pulledUntilMs; ///< While the output takes nothing: the time up to which the sound due is pulled.
+    /// While the output takes nothing: the time up to which the sound due is pulled.
+    int64_t m_pulledUntilMs;
     PlayoutChunk m_chunk{};
 };
