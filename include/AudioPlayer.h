@@ -105,7 +105,8 @@ public:
     virtual int get_mic_mute(bool* enabled) = 0;
 
 signals:
-    /// The sound's level, 0.0 to 1.0. On a sender's capture thread, or the thread that plays remote sound.
+    /// The sound's level, 0.0 to 1.0. On a sender's capture thread, or on the thread that pulls a remote
+    /// player's sound: the playout thread, or the player's own while echo cancelling is off.
     void volumeChanged(float volume);
     /// The microphone's volume, boost and mute operations can be used. On the capture thread.
     void micphoneReady();

@@ -62,8 +62,9 @@ public:
     static void setSendWebcamAudioCallback(SendCallback callback);
     static void setSendScreenAudioCallback(SendCallback callback);
 
-    /// Asks for the audio packets with these message ids again. Called on the thread that plays the sound.
-    /// The answer is ignored. Unset: nothing is asked for; a lost packet is rebuilt from the one after it
+    /// Asks for the audio packets with these message ids again. Called on the thread that pulls the remote
+    /// player's sound: the playout thread, or the player's own while echo cancelling is off. The answer is
+    /// ignored. Unset: nothing is asked for; a lost packet is rebuilt from the one after it
     /// where that came, and otherwise concealed.
     static void setRetransWebcamAudioCallback(RetransCallback callback);
     static void setRetransScreenAudioCallback(RetransCallback callback);
