@@ -1,6 +1,7 @@
 #include "video/codec/VideoDecoder.h"
 
 #include "core/Clock.h"
+#include "video/transport/LiveMonitorCache.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -35,9 +36,9 @@ constexpr int kMostPacketsWithoutPicture = 2 * 16 + 1;
 /// How long a peer's stream may bring no packet before the decoder lets go of its pictures, which can be
 /// hundreds of megabytes. A sender may pause for seconds and go on with a frame that builds on those before
 /// (our own do, after an empty picture size or a stalled camera), which the receive cache hands on until it
-/// has let nothing through for 5 s. So the pictures are kept longer than that, and longer than a coarse
-/// timer may be late; after it the cache waits for a key frame, which needs only the parameter sets.
-constexpr int kIdleMs = 6000;
+/// reports the sender as gone. So the pictures are kept longer than that, by more than a coarse timer may be
+/// late; after it the cache waits for a key frame, which needs only the parameter sets.
+constexpr int kIdleMs = LiveMonitorCache::kDisconnectAfterMs + 1000;
 
 int getBufferWithinBudget(AVCodecContext* context, AVFrame* frame, int flags)
 {
@@ -266,7 +267,9 @@ void VideoDecoder::letGoWhenIdle()
         return;
     }
     m_idleCheckDue = false;
-    if (m_context)
+    if (m_context) {
+        qDebug("[VideoDecoder] The stream has stopped: letting go of its pictures");
         dropContext();
+    }
     lettingGo();
 }
