@@ -258,7 +258,7 @@ void VideoDecoder::notePacket()
         QTimer::singleShot(kIdleMs, this, &VideoDecoder::letGoWhenIdle);
 }
 
-/// One check for each idle interval, rather than a timer restarted for each picture.
+/// One check for each idle interval, rather than a timer restarted for each packet.
 void VideoDecoder::letGoWhenIdle()
 {
     const int64_t idleMs = Clock::nowMs() - m_lastPacketMs;
