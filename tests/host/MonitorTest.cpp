@@ -1,5 +1,6 @@
 #include "HostileStream.h"
 #include "Viewer.h"
+#include "core/FFmpeg.h"
 #include "support/Clip.h"
 #include "support/LogCapture.h"
 #include "support/Pictures.h"
@@ -7,10 +8,6 @@
 #include "support/Wait.h"
 
 #include <QElapsedTimer>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include <climits>
 #include <map>
@@ -475,7 +472,7 @@ struct HonestShape {
     int pace = 2;
     /// How the access units are packed, if not as the encoder gave them.
     QList<QByteArray> (*pack)(const QList<QByteArray>&) = nullptr;
-    /// Before the P frame that follows the first key frame's group, if any.
+    /// Before the first P frame after the second key frame, if any.
     double pauseSeconds = 0;
 };
 
@@ -491,23 +488,20 @@ constexpr double kSilenceThatResetsSeconds = 5;
 int picturesByDefault(const QList<QByteArray>& units)
 {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    avcodec_open2(context, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    const ff::CodecContext context(avcodec_alloc_context3(codec));
+    avcodec_open2(context.get(), codec, nullptr);
+    const ff::Packet packet(av_packet_alloc());
+    const ff::Frame frame(av_frame_alloc());
     int pictures = 0;
     for (const QByteArray& unit : units) {
-        av_new_packet(packet, static_cast<int>(unit.size()));
-        std::copy(unit.begin(), unit.end(), packet->data);
-        if (avcodec_send_packet(context, packet) >= 0) {
-            for (; avcodec_receive_frame(context, frame) >= 0; av_frame_unref(frame))
+        av_new_packet(packet.get(), static_cast<int>(unit.size()));
+        std::ranges::copy(unit, packet->data);
+        if (avcodec_send_packet(context.get(), packet.get()) >= 0) {
+            for (; avcodec_receive_frame(context.get(), frame.get()) >= 0; av_frame_unref(frame.get()))
                 ++pictures;
         }
-        av_packet_unref(packet);
+        av_packet_unref(packet.get());
     }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
     return pictures;
 }
 
@@ -524,7 +518,6 @@ TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
     const QList<QByteArray> units = shape.pack ? shape.pack(clip.accessUnits) : clip.accessUnits;
     ASSERT_FALSE(units.isEmpty());
 
-    // The pause, if any, comes before the first P frame that follows the second key frame's one.
     int resumeAt = units.size();
     if (shape.pauseSeconds > 0) {
         resumeAt = static_cast<int>(fromKeyFrame(units, 0).size() - fromKeyFrame(units, 1).size()) + 1;
