@@ -199,7 +199,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static auto* const decoder = onThisThread(new PreviewingDecoder);
-    static const std::vector<Bytes> goodClip = encodeClip(kGoodSize, AV_PIX_FMT_YUV420P);
+    // Of two slices a picture, with its parameter sets apart, as honest senders may send it: a decoder that
+    // takes either for damage never shows it.
+    static const std::vector<Bytes> goodClip =
+        withParameterSetsApart(encodeClip(kGoodSize, AV_PIX_FMT_YUV420P, "bframes=0:slices=2"));
 
     const CostMeter whole;
     Receiver receiver(*decoder);

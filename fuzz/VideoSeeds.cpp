@@ -1,6 +1,7 @@
 #include "VideoSeeds.h"
 
 #include "video/VideoPacket.h"
+#include "video/transport/H264.h"
 #include "video/transport/VideoSlice.h"
 
 #include <QByteArray>
@@ -137,6 +138,30 @@ std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264
     return clip;
 }
 
+std::vector<Bytes> withParameterSetsApart(const std::vector<Bytes>& clip)
+{
+    constexpr int kSequenceParameterSet = 7;
+    constexpr int kPictureParameterSet = 8;
+    std::vector<Bytes> apart;
+    for (const Bytes& frame : clip) {
+        Bytes parameterSets{kFps};
+        Bytes rest{kFps};
+        const std::span<const uint8_t> accessUnit = std::span(frame).subspan(1);
+        for (auto unit = h264_find_start_code(accessUnit); !unit.empty();) {
+            const auto following = h264_find_start_code(unit.subspan(3));
+            const int type = h264_nal_type(unit.data());
+            Bytes& part =
+                type == kSequenceParameterSet || type == kPictureParameterSet ? parameterSets : rest;
+            part.insert(part.end(), unit.begin(), unit.end() - static_cast<std::ptrdiff_t>(following.size()));
+            unit = following;
+        }
+        if (parameterSets.size() > 1)
+            apart.push_back(parameterSets);
+        apart.push_back(rest);
+    }
+    return apart;
+}
+
 std::vector<Bytes> sliceFrame(uint32_t seq, std::span<const uint8_t> frameBuffer)
 {
     VideoSlice slice(seq, frameBuffer.size());
@@ -157,6 +182,8 @@ std::vector<Bytes> videoSeeds()
         asFrames(encodeClip({40, 24}, AV_PIX_FMT_YUV420P)),
         asFrames(encodeClip({2, 2}, AV_PIX_FMT_YUVJ420P, "cabac=0")),
         asFrames(encodeClip({48, 32}, AV_PIX_FMT_YUV420P, "interlaced=1:bframes=3:b-adapt=0:slices=2")),
+        asFrames(encodeClip({64, 48}, AV_PIX_FMT_YUV420P, "bframes=0:slices=3")),
+        asFrames(withParameterSetsApart(encodeClip({40, 24}, AV_PIX_FMT_YUV420P))),
         asFrames(encodeClip({34, 17}, AV_PIX_FMT_YUV422P10)),
         asFrames(encodeClip({33, 17}, AV_PIX_FMT_YUV444P, "keyint=3")),
         asFrames(encodeClip({24, 16}, AV_PIX_FMT_BGR0)),

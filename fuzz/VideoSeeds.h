@@ -19,6 +19,10 @@ enum Step : uint8_t {
 /// The frame buffers of a few small H.264 pictures, the first of them a key frame.
 std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264Parameters = "bframes=0");
 
+/// The same frames, each key frame's parameter sets in a frame of their own before it, as some senders and
+/// relays pack them.
+std::vector<Bytes> withParameterSetsApart(const std::vector<Bytes>& clip);
+
 /// Small slices, so that short inputs hold frames of several.
 std::vector<Bytes> sliceFrame(uint32_t seq, std::span<const uint8_t> frameBuffer);
 

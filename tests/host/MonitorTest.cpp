@@ -1,5 +1,6 @@
 #include "HostileStream.h"
 #include "Viewer.h"
+#include "core/FFmpeg.h"
 #include "support/Clip.h"
 #include "support/LogCapture.h"
 #include "support/Pictures.h"
@@ -460,3 +461,123 @@ TEST(Monitor, LetsGoOfTheMemoryOfLargePicturesOnceTheyStopComing)
         << grown() << " MiB are still held; " << held << " MiB were held while the pictures came";
     EXPECT_TRUE(getsShown(viewer, small, 200)) << "when the sender comes back";
 }
+
+namespace {
+
+/// How a sender other than our own may shape an honest stream, and how it may pause.
+struct HonestShape {
+    const char* name;
+    const char* encoder = Clip::kOneSlice;
+    /// Of the test picture: B frames refer to pictures before a key frame only when it moves slowly.
+    int pace = 2;
+    /// How the access units are packed, if not as the encoder gave them.
+    QList<QByteArray> (*pack)(const QList<QByteArray>&) = nullptr;
+    /// Before the first P frame after the second key frame, if any.
+    double pauseSeconds = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const HonestShape& shape)
+{
+    return out << shape.name;
+}
+
+/// The cache waits for a key frame after a sender has been silent this long.
+constexpr double kSilenceThatResetsSeconds = 5;
+
+/// How many pictures FFmpeg's decoder, opened with its defaults, makes of these access units, each a packet.
+int picturesByDefault(const QList<QByteArray>& units)
+{
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    const ff::CodecContext context(avcodec_alloc_context3(codec));
+    avcodec_open2(context.get(), codec, nullptr);
+    const ff::Packet packet(av_packet_alloc());
+    const ff::Frame frame(av_frame_alloc());
+    int pictures = 0;
+    for (const QByteArray& unit : units) {
+        av_new_packet(packet.get(), static_cast<int>(unit.size()));
+        std::ranges::copy(unit, packet->data);
+        if (avcodec_send_packet(context.get(), packet.get()) >= 0) {
+            for (; avcodec_receive_frame(context.get(), frame.get()) >= 0; av_frame_unref(frame.get()))
+                ++pictures;
+        }
+        av_packet_unref(packet.get());
+    }
+    return pictures;
+}
+
+class HonestStreams : public testing::TestWithParam<HonestShape> {};
+
+} // namespace
+
+TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
+{
+    const HonestShape& shape = GetParam();
+    constexpr int kFps = 15;
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    const Clip clip({640, 480}, 60, "yuv420p", shape.encoder, shape.pace);
+    const QList<QByteArray> units = shape.pack ? shape.pack(clip.accessUnits) : clip.accessUnits;
+    ASSERT_FALSE(units.isEmpty());
+
+    int resumeAt = units.size();
+    if (shape.pauseSeconds > 0) {
+        resumeAt = static_cast<int>(fromKeyFrame(units, 0).size() - fromKeyFrame(units, 1).size()) + 1;
+    }
+    // After a long silence the cache waits for a key frame, whatever decodes the frames.
+    QList<QByteArray> handedOn = units;
+    if (shape.pauseSeconds > kSilenceThatResetsSeconds) {
+        while (!isKeyUnit(handedOn[resumeAt]))
+            handedOn.removeAt(resumeAt);
+    }
+    const int expected = picturesByDefault(handedOn);
+
+    WebcamViewer webcam;
+    ScreenViewer screen;
+    for (int index = 0; index < units.size(); ++index) {
+        if (index == resumeAt)
+            runEventsFor(std::chrono::milliseconds(static_cast<int>(shape.pauseSeconds * 1000)));
+        // A sender numbers its frames on, across the pause.
+        webcam.feedFrame(2 + index, kFps, units[index]);
+        screen.feedFrame(2 + index, kFps, units[index]);
+        runEventsFor(1000ms / kFps);
+    }
+    runEventsFor(1s);
+
+    const auto shownOf = [&](const QList<QImage>& images) {
+        QList<int> shown;
+        for (const QImage& image : images)
+            shown.append(clip.indexOf(image));
+        return shown;
+    };
+    for (const auto& [name, shown] :
+         {std::pair("camera", shownOf(webcam.images)), std::pair("screen", shownOf(screen.images))}) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(shown.size(), 0.9 * expected) << "of " << expected << ": " << testing::PrintToString(shown);
+        EXPECT_THAT(shown, Not(testing::Contains(-1))) << "pictures that the clip does not have";
+        EXPECT_TRUE(std::ranges::is_sorted(shown) && std::ranges::adjacent_find(shown) == shown.end())
+            << testing::PrintToString(shown);
+        // The frame that resumes a short pause is shown, as the decoder still holds what it builds on. (The
+        // streams that pause have a picture for each access unit, in order.)
+        if (shape.pauseSeconds > 0 && shape.pauseSeconds < kSilenceThatResetsSeconds) {
+            EXPECT_TRUE(shown.contains(resumeAt)) << testing::PrintToString(shown);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Monitor, HonestStreams,
+    testing::Values(HonestShape{"FourSlicesAPicture", "-tune zerolatency -threads 1 -x264-params slices=4"},
+                    HonestShape{"SlicesOfAtMost1100Bytes",
+                                "-tune zerolatency -threads 1 -x264-params slice-max-size=1100"},
+                    HonestShape{"SlicedThreads", "-tune zerolatency -threads 4"},
+                    HonestShape{"ParameterSetsApart", Clip::kOneSlice, 2, withParameterSetsApart},
+                    HonestShape{"OpenGroupsOfBFramesJoinedAtTheSecondKeyFrame",
+                                "-threads 1 -bf 3 -g 30 -x264-params open-gop=1", 15,
+                                [](const auto& units) { return fromKeyFrame(units, 1); }},
+                    HonestShape{"ParameterSetsOnlyFirstAndAPauseOf4_2s", Clip::kOneSlice, 2,
+                                withParameterSetsOnlyFirst, 4.2},
+                    HonestShape{"APauseOf2s", Clip::kOneSlice, 2, nullptr, 2},
+                    HonestShape{"APauseOf3_5s", Clip::kOneSlice, 2, nullptr, 3.5},
+                    HonestShape{"APauseOf4_5s", Clip::kOneSlice, 2, nullptr, 4.5},
+                    HonestShape{"ParameterSetsOnlyFirstAndAPauseOf6s", Clip::kOneSlice, 2,
+                                withParameterSetsOnlyFirst, 6}),
+    [](const testing::TestParamInfo<HonestShape>& info) { return std::string(info.param.name); });

@@ -7,16 +7,21 @@
 
 #include <algorithm>
 
-Clip::Clip(QSize size, int frames, const QString& pixelFormat)
+Clip::Clip(QSize size, int frames, const QString& pixelFormat, const QString& encoder, int pace)
 {
     const QTemporaryDir directory;
     const QString path = directory.filePath("clip.h264");
     const QString encode =
-        "-v error -f lavfi -i testsrc2=320x240:rate=2 -vf scale=%1:%2,setsar=0 -frames:v %3 -pix_fmt %4 "
-        "-preset veryfast -tune zerolatency -threads 1 -qp 20 -g %5 -sc_threshold 0 -aud 1";
-    const QString options =
-        encode.arg(size.width()).arg(size.height()).arg(frames).arg(pixelFormat).arg(kKeyFrameInterval);
-    outputOf("ffmpeg", options.split(' ') << path);
+        "-v error -f lavfi -i testsrc2=320x240:rate=%1 -vf scale=%2:%3,setsar=0 -frames:v %4 -pix_fmt %5 "
+        "-preset veryfast -qp 20 -g %6 -sc_threshold 0 -aud 1 %7";
+    const QString options = encode.arg(pace)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(frames)
+                                .arg(pixelFormat)
+                                .arg(kKeyFrameInterval)
+                                .arg(encoder);
+    outputOf("ffmpeg", options.split(' ', Qt::SkipEmptyParts) << path);
 
     QFile file(path);
     file.open(QIODevice::ReadOnly);
@@ -27,6 +32,89 @@ Clip::Clip(QSize size, int frames, const QString& pixelFormat)
         accessUnits.append(stream.mid(start, end < 0 ? -1 : end - start));
     }
     pictures = decodePictures(path);
+}
+
+namespace {
+
+enum NalType { kIdrSlice = 5, kSequenceParameterSet = 7, kPictureParameterSet = 8 };
+
+/// The NAL units of an access unit, each with a start code of four bytes.
+QList<QByteArray> nalUnitsOf(const QByteArray& accessUnit)
+{
+    const QByteArray startCode = QByteArray::fromHex("000001");
+    QList<QByteArray> units;
+    for (int start = accessUnit.indexOf(startCode); start >= 0;) {
+        int end = accessUnit.indexOf(startCode, start + startCode.size());
+        const int next = end;
+        while (end > start && end >= 0 && accessUnit[end - 1] == '\0')
+            --end;
+        units.append('\0' + accessUnit.mid(start, end < 0 ? -1 : end - start));
+        start = next;
+    }
+    return units;
+}
+
+int typeOf(const QByteArray& nalUnit)
+{
+    return nalUnit[4] & 0x1F;
+}
+
+bool isParameterSet(const QByteArray& nalUnit)
+{
+    return typeOf(nalUnit) == kSequenceParameterSet || typeOf(nalUnit) == kPictureParameterSet;
+}
+
+/// The parameter sets of an access unit, and the rest.
+std::pair<QByteArray, QByteArray> splitParameterSets(const QByteArray& accessUnit)
+{
+    std::pair<QByteArray, QByteArray> parts;
+    for (const QByteArray& unit : nalUnitsOf(accessUnit))
+        (isParameterSet(unit) ? parts.first : parts.second) += unit;
+    return parts;
+}
+
+} // namespace
+
+QList<QByteArray> withParameterSetsApart(const QList<QByteArray>& accessUnits)
+{
+    const QByteArray delimiter = QByteArray::fromHex("0000000910");
+    QList<QByteArray> apart;
+    for (const QByteArray& unit : accessUnits) {
+        const auto [parameterSets, rest] = splitParameterSets(unit);
+        if (!parameterSets.isEmpty())
+            apart.append(delimiter + parameterSets);
+        apart.append(rest);
+    }
+    return apart;
+}
+
+QList<QByteArray> withParameterSetsOnlyFirst(const QList<QByteArray>& accessUnits)
+{
+    QList<QByteArray> once;
+    bool sent = false;
+    for (const QByteArray& unit : accessUnits) {
+        const auto [parameterSets, rest] = splitParameterSets(unit);
+        once.append(sent ? rest : unit);
+        sent = sent || !parameterSets.isEmpty();
+    }
+    return once;
+}
+
+QList<QByteArray> fromKeyFrame(const QList<QByteArray>& accessUnits, int n)
+{
+    for (int index = 0; index < accessUnits.size(); ++index) {
+        if (isKeyUnit(accessUnits[index]) && n-- == 0)
+            return accessUnits.mid(index);
+    }
+    return {};
+}
+
+bool isKeyUnit(const QByteArray& accessUnit)
+{
+    const QList<QByteArray> units = nalUnitsOf(accessUnit);
+    return std::ranges::any_of(units, [](const QByteArray& unit) {
+        return typeOf(unit) == kSequenceParameterSet || typeOf(unit) == kIdrSlice;
+    });
 }
 
 QByteArray stallingKeyFrame()

@@ -1,6 +1,7 @@
 #include "video/codec/VideoDecoder.h"
 
 #include "core/Clock.h"
+#include "video/transport/LiveMonitorCache.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -32,10 +33,12 @@ constexpr size_t kPacketOverheadBytes = 4096;
 /// stream's own key frames lead to, and they do not end the wait.
 constexpr int kMostPacketsWithoutPicture = 2 * 16 + 1;
 
-/// How long a peer's stream may give no picture before the decoder lets go of its pictures, which can be
-/// hundreds of megabytes: several times the frame interval of the slowest stream that a sender makes. A
-/// stream that resumes after so long has lost frames meanwhile, and so resumes at a key frame anyway.
-constexpr int kIdleMs = 3000;
+/// How long a peer's stream may bring no packet before the decoder lets go of its pictures, which can be
+/// hundreds of megabytes. A sender may pause for seconds and go on with a frame that builds on those before
+/// (our own do, after an empty picture size or a stalled camera), which the receive cache hands on until it
+/// reports the sender as gone. So the pictures are kept longer than that, by more than a coarse timer may be
+/// late; after it the cache waits for a key frame, which needs only the parameter sets.
+constexpr int kIdleMs = LiveMonitorCache::kDisconnectAfterMs + 1000;
 
 int getBufferWithinBudget(AVCodecContext* context, AVFrame* frame, int flags)
 {
@@ -45,6 +48,19 @@ int getBufferWithinBudget(AVCodecContext* context, AVFrame* frame, int flags)
     if (pictureBytes * picturesKept > kMaxH264PictureStoreBytes)
         return AVERROR(ENOMEM);
     return avcodec_default_get_buffer2(context, frame, flags);
+}
+
+/// Parameter sets in Annex B, which FFmpeg's H.264 decoder reads as it opens.
+void setExtraData(AVCodecContext& context, const std::vector<uint8_t>& parameterSets)
+{
+    av_freep(&context.extradata);
+    context.extradata_size = 0;
+    context.extradata =
+        static_cast<uint8_t*>(av_mallocz(parameterSets.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!context.extradata)
+        return;
+    std::copy(parameterSets.begin(), parameterSets.end(), context.extradata);
+    context.extradata_size = static_cast<int>(parameterSets.size());
 }
 
 /// H.264 comes from remote peers, and a header of a few bytes can describe gigabytes of pictures.
@@ -106,6 +122,7 @@ void VideoDecoder::process(const VideoPacket& vp)
 void VideoDecoder::changeInput(const VideoDecodeCodecContext& vcc)
 {
     m_input.emplace(vcc);
+    m_parameterSets.clear();
     openInput(true);
     for (const VideoPacket& vp : std::exchange(m_early, {}))
         decodeAndEmit(vp);
@@ -113,17 +130,26 @@ void VideoDecoder::changeInput(const VideoDecodeCodecContext& vcc)
 
 void VideoDecoder::decodeAndEmit(const VideoPacket& vp)
 {
+    const AVPacket& packet = *vp.packet();
+    ParameterSets::Contents contents{.slices = true};
+    if (m_input->codecpar()->codec_id == AV_CODEC_ID_H264)
+        contents = m_parameterSets.take({packet.data, static_cast<size_t>(packet.size)});
+    notePacket();
     if (m_reopenAtKeyFrame) {
         // What the other pictures build on has gone.
-        if (!(vp.flags() & AV_PKT_FLAG_KEY))
+        if (!(vp.flags() & AV_PKT_FLAG_KEY)) {
+            if (const auto count = m_awaitingKeyFrameLines.count())
+                qWarning().noquote() << "[VideoDecoder] Dropped a packet while waiting for a key frame"
+                                     << LogThrottle::times(*count);
             return;
+        }
         openInput(false);
     }
     if (!m_context) {
         qDebug("[VideoDecoder] The CodecContext isn't open.");
         return;
     }
-    if (!decode(*vp.packet()))
+    if (!decode(packet, contents))
         return;
 
     m_frame->pts = m_frame->best_effort_timestamp;
@@ -131,7 +157,8 @@ void VideoDecoder::decodeAndEmit(const VideoPacket& vp)
     av_frame_unref(m_frame.get());
 }
 
-ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters, Source source, bool announce)
+ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters, Source source,
+                                           const std::vector<uint8_t>& parameterSets, bool announce)
 {
     if (!parameters)
         return nullptr;
@@ -146,14 +173,13 @@ ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters, 
         qWarning("Could not allocate video codec context");
         return nullptr;
     }
-    if (codec->id == AV_CODEC_ID_H264)
+    if (codec->id == AV_CODEC_ID_H264) {
         limitMemory(*context);
-    if (source == Source::Peer) {
-        // Without concealment FFmpeg leaves a damaged picture unmarked, so the first error, which no honest
-        // stream has, fails the packet instead; `decode` then lets go of the context.
-        context->error_concealment = 0;
-        context->err_recognition |= AV_EF_EXPLODE;
+        if (!parameterSets.empty())
+            setExtraData(*context, parameterSets);
     }
+    if (source == Source::Peer)
+        context->error_concealment = 0;
 
     if (announce)
         qDebug("Open decoder context: %s", codec->name);
@@ -165,17 +191,24 @@ ff::CodecContext VideoDecoder::openDecoder(const AVCodecParameters* parameters, 
         qWarning("Not a video codec: %s", codec->name);
         return nullptr;
     }
+    if (source == Source::Peer) {
+        // Without concealment FFmpeg leaves a damaged picture unmarked, so an error fails the packet
+        // instead, which is dropped. FFmpeg's marks then tell nothing: without concealment it marks every
+        // picture of several slices, honest ones too, and none of a damaged stream. Only once it is open, as
+        // FFmpeg would otherwise refuse to open for a damaged parameter set that a peer sent before.
+        context->err_recognition |= AV_EF_EXPLODE;
+    }
     return context;
 }
 
 void VideoDecoder::openInput(bool announce)
 {
-    m_context = openDecoder(m_input->codecpar(), m_source, announce);
+    m_context = openDecoder(m_input->codecpar(), m_source, m_parameterSets.annexB(), announce);
     m_packetsWithoutPicture = 0;
     m_reopenAtKeyFrame = false;
 }
 
-bool VideoDecoder::decode(const AVPacket& packet)
+bool VideoDecoder::decode(const AVPacket& packet, ParameterSets::Contents contents)
 {
     // FFmpeg takes an empty packet for the end of the stream, and would decode nothing after it.
     if (packet.size == 0)
@@ -191,26 +224,23 @@ bool VideoDecoder::decode(const AVPacket& packet)
             return false;
     }
 
+    // FFmpeg keeps the parameter sets of a packet that holds nothing else, though it answers it with an
+    // error.
     const int sent = avcodec_send_packet(m_context.get(), &packet);
-    if (sent < 0 && sent != AVERROR(EAGAIN) && m_source == Source::Peer) {
-        dropContext(); // As for a damaged picture, below.
-        return false;
+    if (sent < 0 && sent != AVERROR(EAGAIN) && contents.slices) {
+        if (const auto count = m_undecodableLines.count())
+            qWarning().noquote() << "[VideoDecoder] Dropped a packet that does not decode"
+                                 << LogThrottle::times(*count);
+        // The pictures after a key frame build on it, and FFmpeg would make them up from whatever it has, so
+        // the context goes and a fresh one opens at the next key frame. Any other packet is only dropped:
+        // pictures that do not build on it may follow, as after the B frames that lead a group, which FFmpeg
+        // fails when they refer to the group before, which a viewer who joined at its key frame has not seen.
+        if ((packet.flags & AV_PKT_FLAG_KEY) && m_source == Source::Peer)
+            dropContext();
     }
-    const bool decoded = sent >= 0 && avcodec_receive_frame(m_context.get(), m_frame.get()) >= 0;
+    const bool decoded = m_context && sent >= 0 && avcodec_receive_frame(m_context.get(), m_frame.get()) >= 0;
     m_packetsWithoutPicture = decoded ? 0 : m_packetsWithoutPicture + 1;
-    if (!decoded)
-        return false;
-
-    notePicture();
-    if (m_source == Source::Local || m_frame->decode_error_flags == 0)
-        return true;
-
-    // Those that build on it would share its damage, and converting a large grey picture and handing it on
-    // would cost more than decoding it. FFmpeg, which then conceals nothing, would also go on marking later
-    // pictures as damaged, honest ones too, so the context goes with it.
-    av_frame_unref(m_frame.get());
-    dropContext();
-    return false;
+    return decoded;
 }
 
 void VideoDecoder::dropContext()
@@ -219,25 +249,27 @@ void VideoDecoder::dropContext()
     m_reopenAtKeyFrame = m_input.has_value();
 }
 
-void VideoDecoder::notePicture()
+void VideoDecoder::notePacket()
 {
     if (m_source != Source::Peer)
         return;
-    m_lastPictureMs = Clock::nowMs();
+    m_lastPacketMs = Clock::nowMs();
     if (!std::exchange(m_idleCheckDue, true))
         QTimer::singleShot(kIdleMs, this, &VideoDecoder::letGoWhenIdle);
 }
 
-/// One check for each idle interval, rather than a timer restarted for each picture.
+/// One check for each idle interval, rather than a timer restarted for each packet.
 void VideoDecoder::letGoWhenIdle()
 {
-    const int64_t idleMs = Clock::nowMs() - m_lastPictureMs;
+    const int64_t idleMs = Clock::nowMs() - m_lastPacketMs;
     if (idleMs < kIdleMs) {
         QTimer::singleShot(static_cast<int>(kIdleMs - idleMs), this, &VideoDecoder::letGoWhenIdle);
         return;
     }
     m_idleCheckDue = false;
-    if (m_context)
+    if (m_context) {
+        qDebug("[VideoDecoder] The stream has stopped: letting go of its pictures");
         dropContext();
+    }
     lettingGo();
 }

@@ -6,6 +6,7 @@
 #include "video/VideoCodecContext.h"
 #include "video/VideoFrame.h"
 #include "video/VideoPacket.h"
+#include "video/codec/ParameterSets.h"
 
 #include <functional>
 #include <memory>
@@ -14,7 +15,8 @@
 
 /// Decodes every packet, in order, as a stream whose pictures build on each other needs it.
 /// Its slots run on its own thread. It never raises `failed`: a packet that does not decode is dropped, and a
-/// decoder that holds back its pictures longer than any stream may is opened again at the next key frame.
+/// decoder that holds back its pictures longer than any stream may is opened again at the next key frame,
+/// with the parameter sets that the stream has sent.
 class VideoDecoder : public Worker {
     Q_OBJECT
 
@@ -25,7 +27,8 @@ public:
         /// A remote peer's, who may send a few bytes that FFmpeg would spend many times an honest picture's
         /// time on, concealing the damage of a picture that they leave broken. No honest picture needs that:
         /// the receive cache hands on only whole frames, and starts again at a key frame after a gap. So a
-        /// damaged picture is dropped unconcealed, and the pictures of a stream that stopped are let go.
+        /// packet that FFmpeg finds damaged is dropped unconcealed, and the pictures of a stream that
+        /// stopped are let go once the cache would wait for a key frame anyway.
         Peer,
     };
 
@@ -52,36 +55,39 @@ protected:
     /// Whether packets wait at the bounded input, besides the one being decoded.
     bool hasWaitingInput() const { return m_inbox->hasWaiting(); }
 
-    /// A peer's stream has given no picture for a while, and the decoder has let go of its pictures. An
-    /// override lets go of what it keeps for them too.
+    /// A peer's stream has stopped for a while, and the decoder has let go of its pictures. An override lets
+    /// go of what it keeps for them too.
     virtual void lettingGo() {}
 
 private:
     static ff::CodecContext openDecoder(const AVCodecParameters* parameters, Source source,
-                                        bool announce = true);
+                                        const std::vector<uint8_t>& parameterSets = {}, bool announce = true);
     /// A fresh context for `m_input`, which must be known.
     void openInput(bool announce);
-    /// Of a peer's stream that stopped or left it damaged, until a fresh one opens at the next key frame.
+    /// Of a peer's stream that stopped, until a fresh one opens at the next key frame.
     void dropContext();
 
-    /// Notes that a picture came out, and watches for the moment when none has for a while.
-    void notePicture();
+    /// Notes that a packet came, and watches for the moment when none has for a while.
+    void notePacket();
     void letGoWhenIdle();
 
     void decodeAndEmit(const VideoPacket& vp);
     void receive(const VideoPacket& vp, bool afterLoss);
 
-    /// True when a picture came out, into `m_frame`.
-    bool decode(const AVPacket& packet);
+    /// True when a picture came out, into `m_frame`. `contents` is what the packet holds.
+    bool decode(const AVPacket& packet, ParameterSets::Contents contents);
 
     const Source m_source;
     std::optional<VideoDecodeCodecContext> m_input; ///< None until the stream is known.
     ff::CodecContext m_context;
     bool m_reopenAtKeyFrame = false; ///< `m_context` was dropped.
+    ParameterSets m_parameterSets;   ///< Of an H.264 stream, for the contexts opened after the first.
     const ff::Frame m_frame;
     int m_packetsWithoutPicture = 0; ///< Taken by `m_context` since its last picture came out.
     LogThrottle m_restartLines;
-    int64_t m_lastPictureMs = 0; ///< Of the performance counter.
+    LogThrottle m_undecodableLines;
+    LogThrottle m_awaitingKeyFrameLines;
+    int64_t m_lastPacketMs = 0; ///< Of the performance counter.
     bool m_idleCheckDue = false;
 
     /// What came before the input was known: a receive cache may hand on its first frames before the reader,

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kDisconnectAfterMs = 5000;
 constexpr int kScreenDepthFrames = 3;
 
 /// Two frame intervals: in a stream that flows, a new frame always comes between two ticks.

@@ -17,6 +17,10 @@ class LiveMonitorCache : public Worker, private FrameCache::Listener {
     Q_OBJECT
 
 public:
+    /// How long after its last frame left the cache reports the sender as gone, and from then on waits for a
+    /// key frame.
+    static constexpr int kDisconnectAfterMs = 5000;
+
     /// Any thread.
     std::string getReceivingStatisticsData() const;
 

@@ -49,7 +49,7 @@ std::vector<QByteArray> picturesOf(Source source, const QList<QByteArray>& units
     const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
     runOn(*decoder, [&] {
         for (int unit = 0; unit < units.size(); ++unit)
-            decoder->process(packetOf(units[unit], unit, units[unit].contains("\x00\x00\x01\x67")));
+            decoder->process(packetOf(units[unit], unit, isKeyUnit(units[unit]) ? AV_PKT_FLAG_KEY : 0));
     });
 
     std::vector<QByteArray> bytes;
@@ -207,17 +207,34 @@ TEST(PreviewingDecoder, DecodesEveryPacketButShowsOnlyTheNewestPicture)
     EXPECT_EQ(clip.indexOf(images.all()[1]), 0);
 }
 
-TEST(VideoDecoder, DecodesAPeersHonestStreamBitForBitWithoutConcealingAnything)
+TEST(VideoDecoder, DecodesAPeersHonestStreamBitForBitAsFFmpegsDefaultsDo)
 {
-    const Clip clip({640, 360}, 3 * Clip::kKeyFrameInterval);
-    // Whole, and with the end of a group of pictures lost, after which a receive cache resumes at a key
-    // frame.
-    QList<QByteArray> gap = clip.accessUnits;
+    // As other encoders and relays shape their streams.
+    const auto clipOf = [](const char* encoder, int pace = 2) {
+        return Clip({640, 360}, 3 * Clip::kKeyFrameInterval, "yuv420p", encoder, pace).accessUnits;
+    };
+    const QList<QByteArray> oneSlice = clipOf(Clip::kOneSlice);
+    // With the end of a group of pictures lost, after which a receive cache resumes at a key frame.
+    QList<QByteArray> gap = oneSlice;
     gap.erase(gap.begin() + 4, gap.begin() + Clip::kKeyFrameInterval);
-    for (const QList<QByteArray>& units : {clip.accessUnits, gap}) {
+    const std::pair<const char*, QList<QByteArray>> streams[] = {
+        {"one slice a picture", oneSlice},
+        {"a gap before a key frame", gap},
+        {"four slices a picture", clipOf("-tune zerolatency -threads 1 -x264-params slices=4")},
+        {"slices of at most 1100 bytes",
+         clipOf("-tune zerolatency -threads 1 -x264-params slice-max-size=1100")},
+        {"sliced threads", clipOf("-tune zerolatency -threads 4")},
+        {"parameter sets apart", withParameterSetsApart(oneSlice)},
+        {"parameter sets only first", withParameterSetsOnlyFirst(oneSlice)},
+        {"open groups of B frames joined at the second key frame",
+         fromKeyFrame(clipOf("-threads 1 -bf 3 -g 15 -x264-params open-gop=1", 15), 1)},
+    };
+    for (const auto& [name, units] : streams) {
         const std::vector<QByteArray> pictures = picturesOf(Source::Peer, units);
-        EXPECT_EQ(pictures.size(), units.size());
-        EXPECT_TRUE(pictures == picturesOf(Source::Local, units));
+        const std::vector<QByteArray> byDefault = picturesOf(Source::Local, units);
+        EXPECT_GE(byDefault.size(), units.size() - 4) << name;
+        EXPECT_EQ(pictures.size(), byDefault.size()) << name;
+        EXPECT_TRUE(pictures == byDefault) << name;
     }
 }
 
@@ -229,24 +246,32 @@ TEST(VideoDecoder, HandsOnNoPictureThatAPeerLeftDamagedAndStartsAgainAtAKeyFrame
     EXPECT_EQ(picturesOf(Source::Peer, hostile + clip.accessUnits).size(), clip.accessUnits.size());
 }
 
-TEST(VideoDecoder, LetsGoOfAPeersPicturesWhenTheyStopAndResumesAtAKeyFrame)
+TEST(VideoDecoder, KeepsWhatAPeersStreamGoesOnWithAcrossAPauseAndOnlyItsParameterSetsAcrossALongOne)
 {
-    const Clip clip({64, 48}, 2 * Clip::kKeyFrameInterval);
+    // Parameter sets only in the first key frame, as some senders send them.
+    const QList<QByteArray> units =
+        withParameterSetsOnlyFirst(Clip({64, 48}, 3 * Clip::kKeyFrameInterval).accessUnits);
     const auto decoder = makeWorker<PreviewingDecoder>();
     const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
     const auto feed = [&](int first, int count) {
         runOn(*decoder, [&] {
             for (int unit = first; unit < first + count; ++unit)
-                decoder->process(packetOf(clip.accessUnits[unit], unit, keyFlagOf(unit)));
+                decoder->process(packetOf(units[unit], unit, keyFlagOf(unit)));
         });
     };
     runOn(*decoder, [&] { decoder->changeInput(streamOf(AV_CODEC_ID_H264)); });
     feed(0, 5);
     ASSERT_EQ(pictures.count(), 5);
 
-    // Had the decoder kept what they build on, the rest of the group would decode.
-    runEventsFor(4s);
-    feed(5, 2 * Clip::kKeyFrameInterval - 5);
+    // A receive cache hands on the frame that resumes a pause of a few seconds, which builds on the others.
+    runEventsFor(4500ms);
+    feed(5, Clip::kKeyFrameInterval);
     ASSERT_EQ(pictures.count(), 5 + Clip::kKeyFrameInterval);
-    EXPECT_EQ(pictures.all()[5].frame()->pts, Clip::kKeyFrameInterval);
+
+    // After a longer one it waits for a key frame, and the decoder has let go of the pictures that the rest
+    // of the group would build on. The key frame needs only the parameter sets.
+    runEventsFor(7s);
+    feed(5 + Clip::kKeyFrameInterval, 2 * Clip::kKeyFrameInterval - 5);
+    EXPECT_EQ(pictures.count(), 5 + 2 * Clip::kKeyFrameInterval);
+    EXPECT_EQ(pictures.all().back().frame()->pts, 3 * Clip::kKeyFrameInterval - 1);
 }
