@@ -119,8 +119,7 @@ void NetworkAudioPlayout::init_audio_output()
 
 void NetworkAudioPlayout::openOutput(const QAudioDeviceInfo& speaker)
 {
-    m_sink = nullptr;
-    m_output.reset();
+    releaseQtOutput();
     m_deviceName = speaker.deviceName();
     m_output = std::make_unique<QAudioOutput>(speaker, outputFormat());
     m_output->setBufferSize(kBufferMs / kChunkMs * kPlayoutFormat.chunkBytes());
@@ -129,12 +128,20 @@ void NetworkAudioPlayout::openOutput(const QAudioDeviceInfo& speaker)
 
 bool NetworkAudioPlayout::openStandIn()
 {
-    m_sink = nullptr;
-    m_output.reset();
+    releaseQtOutput();
     m_standIn = StandInOutput::open();
     if (m_standIn)
         m_deviceName = QString::fromStdString(m_standIn->speakerName());
     return m_standIn != nullptr;
+}
+
+void NetworkAudioPlayout::releaseQtOutput()
+{
+    m_sink = nullptr;
+    if (m_output) {
+        m_output.reset();
+        QtAudioHome::noteOutputClosed();
+    }
 }
 
 /// Qt's output for PulseAudio runs an event loop of its own in its destructor, so the timer goes first: a
@@ -142,8 +149,7 @@ bool NetworkAudioPlayout::openStandIn()
 void NetworkAudioPlayout::closeOutput()
 {
     m_pullTimer.stop();
-    m_sink = nullptr;
-    m_output.reset();
+    releaseQtOutput();
     m_standIn.reset();
 }
 

@@ -38,6 +38,7 @@ private:
     void openOutput(const QAudioDeviceInfo& speaker);
     bool openStandIn();
     void closeOutput();
+    void releaseQtOutput();
     bool followDefaultSpeaker();
     void followWithStandIn();
     void writePeriods();

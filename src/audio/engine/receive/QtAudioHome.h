@@ -12,4 +12,9 @@ namespace QtAudioHome {
 /// application object makes it, and queues there the first use. Any thread.
 Worker& neighbour();
 
+/// Says that an output of Qt's has just been closed. Qt's sound system drops its connection to the server
+/// among the statics, without the lock of its own thread, which may still be handling what the server
+/// answered to the close: that can crash the exit, so the exit gives that thread a moment first. Any thread.
+void noteOutputClosed();
+
 } // namespace QtAudioHome
