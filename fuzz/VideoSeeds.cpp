@@ -140,20 +140,17 @@ std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264
 
 std::vector<Bytes> withParameterSetsApart(const std::vector<Bytes>& clip)
 {
-    constexpr int kSequenceParameterSet = 7;
-    constexpr int kPictureParameterSet = 8;
     std::vector<Bytes> apart;
     for (const Bytes& frame : clip) {
         Bytes parameterSets{kFps};
         Bytes rest{kFps};
         const std::span<const uint8_t> accessUnit = std::span(frame).subspan(1);
-        for (auto unit = h264_find_start_code(accessUnit); !unit.empty();) {
-            const auto following = h264_find_start_code(unit.subspan(3));
+        for (const std::span<const uint8_t> unit : h264_nal_units(accessUnit)) {
             const int type = h264_nal_type(unit.data());
-            Bytes& part =
-                type == kSequenceParameterSet || type == kPictureParameterSet ? parameterSets : rest;
-            part.insert(part.end(), unit.begin(), unit.end() - static_cast<std::ptrdiff_t>(following.size()));
-            unit = following;
+            Bytes& part = type == h264::kSequenceParameterSet || type == h264::kPictureParameterSet
+                              ? parameterSets
+                              : rest;
+            part.insert(part.end(), unit.begin(), unit.end());
         }
         if (parameterSets.size() > 1)
             apart.push_back(parameterSets);

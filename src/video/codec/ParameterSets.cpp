@@ -6,8 +6,6 @@
 
 namespace {
 
-enum NalType { kFirstSlice = 1, kLastSlice = 5, kSequenceParameterSet = 7, kPictureParameterSet = 8 };
-
 /// Where the NAL header stands behind the short start code that `h264_find_start_code` finds.
 constexpr size_t kHeaderAt = 3;
 
@@ -58,20 +56,17 @@ std::optional<uint32_t> firstNumber(std::span<const uint8_t> payload, size_t ski
 ParameterSets::Contents ParameterSets::take(std::span<const uint8_t> accessUnit)
 {
     Contents contents;
-    for (auto unit = h264_find_start_code(accessUnit); !unit.empty();) {
-        const int type = h264_nal_type(unit.data());
-        const auto following = h264_find_start_code(unit.subspan(kHeaderAt));
-        std::span<const uint8_t> nal = unit.first(unit.size() - following.size());
-        while (nal.size() > kHeaderAt &&
-               nal.back() == 0) // The leading zero of a long start code, or trailing.
+    for (std::span<const uint8_t> nal : h264_nal_units(accessUnit)) {
+        const int type = h264_nal_type(nal.data());
+        // The leading zero of a long start code that follows, or trailing zeros.
+        while (nal.size() > kHeaderAt && nal.back() == 0)
             nal = nal.first(nal.size() - 1);
-        unit = following;
 
-        contents.slices = contents.slices || (type >= kFirstSlice && type <= kLastSlice);
-        if (type != kSequenceParameterSet && type != kPictureParameterSet)
+        contents.slices = contents.slices || (type >= h264::kNonIdrSlice && type <= h264::kIdrSlice);
+        if (type != h264::kSequenceParameterSet && type != h264::kPictureParameterSet)
             continue;
         contents.parameterSets = true;
-        const bool sequence = type == kSequenceParameterSet;
+        const bool sequence = type == h264::kSequenceParameterSet;
         const std::optional<uint32_t> id =
             firstNumber(nal.subspan(kHeaderAt + 1), sequence ? kBytesBeforeSequenceId : 0);
         if (!id || *id >= (sequence ? kSequenceIds : kPictureIds) || nal.size() > kMostParameterSetBytes)

@@ -238,7 +238,7 @@ bool VideoDecoder::decode(const AVPacket& packet, ParameterSets::Contents conten
         if ((packet.flags & AV_PKT_FLAG_KEY) && m_source == Source::Peer)
             dropContext();
     }
-    const bool decoded = m_context && sent >= 0 && avcodec_receive_frame(m_context.get(), m_frame.get()) >= 0;
+    const bool decoded = sent >= 0 && avcodec_receive_frame(m_context.get(), m_frame.get()) >= 0;
     m_packetsWithoutPicture = decoded ? 0 : m_packetsWithoutPicture + 1;
     return decoded;
 }
