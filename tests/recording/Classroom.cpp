@@ -159,15 +159,27 @@ void Classroom::waitForEvent(const QString& event)
     require(waitUntil([&] { return !events.filter(event).isEmpty(); }, 90s), qPrintable("no " + event));
 }
 
-HostServers::HostServers(const char* marker)
+HostServers::HostServers()
 {
-    if (qEnvironmentVariableIsSet(marker))
+    if (qEnvironmentVariableIsSet("HOST_DIRECTORY"))
         return;
     m_display.emplace();
     m_sound.emplace();
     m_window.emplace("Lesson", QRect(0, 0, 320, 180), Qt::blue);
     qputenv("HOST_DISPLAY", qgetenv("DISPLAY"));
     qputenv("HOST_PULSE_SERVER", qgetenv("PULSE_SERVER"));
+    qputenv("HOST_DIRECTORY", m_directory.emplace().path().toUtf8());
+}
+
+HostServers::~HostServers()
+{
+    if (m_directory)
+        qunsetenv("HOST_DIRECTORY");
+}
+
+QString HostServers::path(const QString& name)
+{
+    return QDir(qEnvironmentVariable("HOST_DIRECTORY")).filePath(name);
 }
 
 void HostServers::join()

@@ -101,19 +101,24 @@ protected:
     QStringList endings() const;
 };
 
-/// A display with the lesson's window, and a sound server, for a host that a death test runs in a process of
-/// its own. A death test runs its body again in the new process, up to the statement: there, where the
-/// variable `marker` names is set, nothing is made, and `join` has the host use the servers of the process
+/// A display with the lesson's window, a sound server and a directory, for a host that a death test runs in a
+/// process of its own. A death test runs its body again in the new process, up to the statement: there, where
+/// the directory is named already, nothing is made, and `join` has the host use the servers of the process
 /// that started it.
 class HostServers {
 public:
-    explicit HostServers(const char* marker);
+    HostServers();
+    ~HostServers();
 
     bool areHere() const { return m_display.has_value(); }
     static void join();
+
+    /// A file in the directory that the host and the process that started it share.
+    static QString path(const QString& name);
 
 private:
     std::optional<DisplayServer> m_display;
     std::optional<SoundServer> m_sound;
     std::optional<TestWindow> m_window;
+    std::optional<QTemporaryDir> m_directory;
 };

@@ -23,11 +23,6 @@ constexpr auto kFreeze = 10500ms;
 constexpr auto kBetweenFreezes = 2s;
 constexpr auto kAfterTheLastFreeze = 2s;
 
-QString hostPath(const QString& name)
-{
-    return QDir(qEnvironmentVariable("HOST_DIRECTORY")).filePath(name);
-}
-
 /// Runs in a process of its own, on the servers of the one that started it, which freezes it meanwhile.
 /// Exits with 0 when neither recording has told of a failure.
 void recordThroughFreezes()
@@ -48,15 +43,16 @@ void recordThroughFreezes()
     QObject::connect(&lesson, &PlayerAVRecorder::closed, [&] { events += "lesson closed"; });
     MicphoneRecorder talk;
     QObject::connect(&talk, &MicphoneRecorder::failed, [&] { events += "talk failed"; });
-    Lesson{.file = hostPath("lesson.mp4"), .microphone = true}.startOn(lesson);
-    talk.startRecorder(hostPath("talk.aac"));
+    Lesson{.file = HostServers::path("lesson.mp4"), .microphone = true}.startOn(lesson);
+    talk.startRecorder(HostServers::path("talk.aac"));
     static_cast<void>(waitUntil([&] { return log.contains("minuend_ms"); }));
 
-    QFile pid(hostPath("pid"));
+    QFile pid(HostServers::path("pid"));
     if (pid.open(QIODevice::WriteOnly))
         pid.write(QByteArray::number(getpid()));
     pid.close();
-    for (const QDeadlineTimer deadline(120s); !QFile::exists(hostPath("thawed")) && !deadline.hasExpired();)
+    for (const QDeadlineTimer deadline(120s);
+         !QFile::exists(HostServers::path("thawed")) && !deadline.hasExpired();)
         runEventsFor(100ms);
     runEventsFor(kAfterTheLastFreeze);
 
@@ -72,7 +68,7 @@ void recordThroughFreezes()
 /// Stops the host for a while, a few times, as a debugger or a paused virtual machine does.
 void freezeTheHost()
 {
-    QFile pid(hostPath("pid"));
+    QFile pid(HostServers::path("pid"));
     for (const QDeadlineTimer deadline(120s); !pid.open(QIODevice::ReadOnly) && !deadline.hasExpired();)
         std::this_thread::sleep_for(100ms);
     const pid_t host = pid.readAll().toInt();
@@ -82,30 +78,26 @@ void freezeTheHost()
         std::this_thread::sleep_for(kFreeze);
         kill(host, SIGCONT);
     }
-    QFile(hostPath("thawed")).open(QIODevice::WriteOnly);
+    QFile(HostServers::path("thawed")).open(QIODevice::WriteOnly);
 }
 
 } // namespace
 
 TEST(FrozenHost, GoesOnRecording)
 {
-    const HostServers servers("HOST_DIRECTORY");
-    std::optional<QTemporaryDir> directory;
+    const HostServers servers;
     std::optional<std::jthread> freezer;
-    if (servers.areHere()) {
-        qputenv("HOST_DIRECTORY", directory.emplace().path().toUtf8());
+    if (servers.areHere())
         freezer.emplace(freezeTheHost);
-    }
     EXPECT_EXIT(recordThroughFreezes(), testing::ExitedWithCode(0), "");
     freezer.reset();
-    qunsetenv("HOST_DIRECTORY");
 
     // The sound of the time that the host ran, less a second for a busy machine.
     const double seconds =
         std::chrono::duration<double>(kFreezes * kBetweenFreezes + kAfterTheLastFreeze).count() - 1;
-    const QString lesson = directory->filePath("lesson.mp4");
+    const QString lesson = HostServers::path("lesson.mp4");
     expectPlays(lesson, seconds);
-    EXPECT_GT(secondsOf(decodeSound(directory->filePath("talk.aac"), kRate)), seconds);
+    EXPECT_GT(secondsOf(decodeSound(HostServers::path("talk.aac"), kRate)), seconds);
 
     // The pictures leave out the time that the sound leaves out.
     const std::vector<double> pictures = frameTimes(lesson, "v");

@@ -385,18 +385,18 @@ void recordAndEnd(HostEnd end)
 
     const LogCapture log;
     PlayerAVRecorder recorder;
-    Lesson{.file = qEnvironmentVariable("HOST_FILE")}.startOn(recorder);
+    Lesson{.file = HostServers::path("lesson.mp4")}.startOn(recorder);
     static_cast<void>(waitUntil([&] { return log.contains("minuend_ms"); }));
     if (end == HostEnd::IsKilled) {
         // However slowly a busy machine gets there.
-        const QString file = qEnvironmentVariable("HOST_FILE");
+        const QString file = HostServers::path("lesson.mp4");
         for (const QDeadlineTimer deadline(90s); !holdsAllThatIsChecked(file) && !deadline.hasExpired();)
             runEventsFor(500ms);
         kill(getpid(), SIGKILL);
     }
     runEventsFor(1s);
     if (end == HostEnd::IsKilledWhileItPutsTheIndexFirst) {
-        killAtFirstReadOf(qEnvironmentVariable("HOST_FILE"));
+        killAtFirstReadOf(HostServers::path("lesson.mp4"));
         recorder.stopAVRecorder();
         runEventsFor(30s);
     }
@@ -411,11 +411,8 @@ class EndingHost : public testing::TestWithParam<HostEnd> {};
 
 TEST_P(EndingHost, StillLeavesAFileThatPlays)
 {
-    const HostServers servers("HOST_FILE");
-    std::optional<QTemporaryDir> directory;
-    if (servers.areHere())
-        qputenv("HOST_FILE", directory.emplace().filePath("lesson.mp4").toUtf8());
-    const QString file = qEnvironmentVariable("HOST_FILE");
+    const HostServers servers;
+    const QString file = HostServers::path("lesson.mp4");
     if (GetParam() == HostEnd::IsKilled) {
         EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
         expectPlays(file, kSecondsBeforeTheKill, kSecondsTheKillMayCut);
@@ -426,13 +423,13 @@ TEST_P(EndingHost, StillLeavesAFileThatPlays)
         // fragments. Each try must leave the lesson alone and playing.
         bool killedDuringTheCopy = false;
         for (int attempt = 0; attempt < kTriesToKillDuringTheCopy && !killedDuringTheCopy; ++attempt) {
-            if (directory)
+            if (servers.areHere())
                 QFile::remove(file);
             EXPECT_EXIT(recordAndEnd(GetParam()), testing::KilledBySignal(SIGKILL), "");
-            if (!directory)
+            if (!servers.areHere())
                 continue; // The process of a later try passes here on its way to its own.
             expectPlays(file, 0.5);
-            EXPECT_THAT(QDir(directory->path()).entryList(QDir::Files), ElementsAre("lesson.mp4"));
+            EXPECT_THAT(QDir(QFileInfo(file).path()).entryList(QDir::Files), ElementsAre("lesson.mp4"));
             killedDuringTheCopy = topLevelBoxes(file).contains("moof");
         }
         EXPECT_TRUE(killedDuringTheCopy) << "no kill came before the copy had taken the lesson's place";
@@ -441,8 +438,7 @@ TEST_P(EndingHost, StillLeavesAFileThatPlays)
         expectPlays(file, 0.5);
         expectIndexFirst(file);
     }
-    EXPECT_THAT(QDir(directory ? directory->path() : QFileInfo(file).path()).entryList(QDir::Files),
-                ElementsAre("lesson.mp4"));
+    EXPECT_THAT(QDir(QFileInfo(file).path()).entryList(QDir::Files), ElementsAre("lesson.mp4"));
 }
 
 std::string nameOf(const testing::TestParamInfo<HostEnd>& info)

@@ -51,7 +51,7 @@ struct HostStatic {
 
     const LogCapture log;
     auto recorder = std::make_unique<PlayerAVRecorder>();
-    Lesson{.file = qEnvironmentVariable("HOST_FILE")}.startOn(*recorder);
+    Lesson{.file = HostServers::path("lesson.mp4")}.startOn(*recorder);
     static_cast<void>(waitUntil([&] { return log.contains("minuend_ms"); }));
     runEventsFor(1s);
 
@@ -77,14 +77,10 @@ INSTANTIATE_TEST_SUITE_P(, SlowDiskHost, testing::Values(HostEnd::ReturnsFromMai
 
 TEST_P(SlowDiskHost, EndsWithTheLessonFinishedAndItsOwnHandlersRun)
 {
-    const HostServers servers("HOST_FILE");
-    std::optional<QTemporaryDir> directory;
-    if (servers.areHere())
-        qputenv("HOST_FILE", directory.emplace().filePath("lesson.mp4").toUtf8());
-    const QString file = qEnvironmentVariable("HOST_FILE");
+    const HostServers servers;
+    const QString file = HostServers::path("lesson.mp4");
     EXPECT_EXIT(recordAndEnd(GetParam()), testing::ExitedWithCode(0),
                 "the host's exit handler runs.*the host's static object is destroyed");
-    qunsetenv("HOST_FILE");
     expectPlays(file, 0.5);
     expectIndexFirst(file);
 }
