@@ -2,10 +2,10 @@
 
 #include "audio/engine/mix/ZavAudioMixer.h"
 #include "audio/engine/mix/ZavAudioProcess.h"
-#include "audio/engine/receive/NetworkAudioPlayout.h"
+#include "audio/engine/ownplayout/NetworkAudioPlayout.h"
+#include "audio/engine/ownplayout/PlayoutFeeder.h"
+#include "audio/engine/ownplayout/PlayoutHandOver.h"
 #include "audio/engine/receive/NetworkAudioReader.h"
-#include "audio/engine/receive/PlayoutFeeder.h"
-#include "audio/engine/receive/PlayoutHandOver.h"
 #include "core/Clock.h"
 #include "core/MediaProtocolCallbacks.h"
 

@@ -1,7 +1,7 @@
-#include "audio/engine/receive/StandInOutput.h"
+#include "audio/engine/ownplayout/StandInOutput.h"
 
 #include "audio/devices/SoundFormat.h"
-#include "audio/engine/receive/PlayoutHandOver.h"
+#include "audio/engine/ownplayout/PlayoutHandOver.h"
 #include "core/Clock.h"
 
 namespace {

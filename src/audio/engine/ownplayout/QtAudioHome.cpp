@@ -1,4 +1,4 @@
-#include "audio/engine/receive/QtAudioHome.h"
+#include "audio/engine/ownplayout/QtAudioHome.h"
 
 #include "core/Clock.h"
 #include "core/Worker.h"

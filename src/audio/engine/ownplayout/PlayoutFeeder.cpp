@@ -1,6 +1,6 @@
-#include "audio/engine/receive/PlayoutFeeder.h"
+#include "audio/engine/ownplayout/PlayoutFeeder.h"
 
-#include "audio/engine/receive/PlayoutHandOver.h"
+#include "audio/engine/ownplayout/PlayoutHandOver.h"
 #include "core/Clock.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "audio/engine/receive/PlayoutHandOver.h"
+#include "audio/engine/ownplayout/PlayoutHandOver.h"
 
 #include <algorithm>
 

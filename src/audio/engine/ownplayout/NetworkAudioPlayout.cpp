@@ -1,10 +1,10 @@
-#include "audio/engine/receive/NetworkAudioPlayout.h"
+#include "audio/engine/ownplayout/NetworkAudioPlayout.h"
 
 #include "audio/devices/SoundFormat.h"
 #include "audio/devices/core/CMMNotificationClient.h"
-#include "audio/engine/receive/PlayoutHandOver.h"
-#include "audio/engine/receive/QtAudioHome.h"
-#include "audio/engine/receive/StandInOutput.h"
+#include "audio/engine/ownplayout/PlayoutHandOver.h"
+#include "audio/engine/ownplayout/QtAudioHome.h"
+#include "audio/engine/ownplayout/StandInOutput.h"
 #include "core/Clock.h"
 
 #include <QDebug>
