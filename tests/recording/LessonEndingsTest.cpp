@@ -125,6 +125,34 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
     expectPlays(path("lesson.mp4"), 0.5);
 }
 
+TEST_F(LessonEnding, AKeyThatSpellsItsHostOrEndsWithASlashStaysOutOfTheLog)
+{
+    const struct {
+        const char* push;
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        {"rtmp://localhost:1/live/localhost-9f8e7d", "9f8e7d", "rtmp://localhost:1/live/***"},
+        {"rtmp://localhost:1/live/lesson?auth=localhost:1:s3cr3t", "s3cr3t",
+         "rtmp://localhost:1/live/***?auth=***"},
+        {"rtmp://127.0.0.1:1/nope/Kx3secret/", "Kx3secret", "rtmp://127.0.0.1:1/nope/***/"},
+    };
+
+    for (const auto& [push, key, shown] : cases) {
+        SCOPED_TRACE(push);
+        const qsizetype linesBefore = log.lines().size();
+        events.clear();
+        ASSERT_EQ((Lesson{.file = path("lesson.mp4"), .push = push}.startOn(*recorder)), 0);
+        waitForEvent("closed");
+        ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+        EXPECT_THAT(events, ElementsAre("closed", "failed 1006"));
+        const QStringList lessonLog = log.lines().mid(linesBefore);
+        EXPECT_THAT((lessonLog + uploads.texts()).filter(key), testing::IsEmpty());
+        // The refusal is told, with the URL.
+        EXPECT_FALSE(lessonLog.filter(shown).isEmpty());
+    }
+}
+
 TEST_F(LessonEnding, ALessonStoppedBeforeItWroteAnythingOnlyCloses)
 {
     const RtmpServer server;
