@@ -18,7 +18,8 @@
 /// piece beside it, which has no name until it takes the file's in one step, so that a process that dies
 /// meanwhile leaves no copy; where there is no room for the copy, the file stays in fragments. Taking the
 /// name is two steps for the system: a process killed between them leaves the copy beside the file as
-/// "NAME.copy-" and a few letters, which the next recording that finishes a file of that name removes.
+/// "NAME.copy-" and a few letters, which stays: the engine removes no file that it can't tell for sure it
+/// made, and opens no other file beside its own.
 ///
 /// A push fails the recording as a file does, whether or not there is a file beside it: when 32 pictures in a
 /// row could not be written to it, with `ZavErrorVideoWrite`, and when it has taken nothing for more than

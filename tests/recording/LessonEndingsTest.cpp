@@ -9,12 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <csignal>
 #include <thread>
 
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testing::AnyOf;
@@ -366,6 +368,38 @@ TEST_F(LessonEnding, DestroyingTheRecorderFinishesTheFile)
     ASSERT_TRUE(waitUntil([&] { return !isOpen(path("lesson.mp4")); }));
     expectPlays(path("lesson.mp4"), 0.5);
     expectIndexFirst(path("lesson.mp4"));
+}
+
+TEST_F(LessonEnding, LeavesTheUsersFilesBesideItAloneAndOpensNoneOfThem)
+{
+    const QStringList usersFiles{"lesson.mp4.copy-1", "lesson.mp4.copy-backup", "lesson.mp4.copy-Final2",
+                                 "lesson.mp4.copy-old", "lesson.mp4.copy-open"};
+    for (const QString& name : usersFiles) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+    // Opening a pipe waits for its writer.
+    ASSERT_EQ(mkfifo(qPrintable(path("lesson.mp4.copy-pipe")), 0600), 0);
+    // Another program has this one open, without a lock.
+    QProcess reader;
+    reader.setStandardInputFile(path("lesson.mp4.copy-open"));
+    reader.start("sleep", {"60"});
+    ASSERT_TRUE(reader.waitForStarted());
+
+    begin({.file = path("lesson.mp4")});
+    runEventsFor(1s);
+    EXPECT_EQ(recorder->stopAVRecorder(), 0);
+    const bool hasClosed = waitUntil([&] { return events.contains("closed"); }, 5s);
+    reader.kill();
+    reader.waitForFinished();
+    ASSERT_TRUE(hasClosed) << "not closed within 5 s";
+
+    expectIndexFirst(path("lesson.mp4"));
+    for (const QString& name : usersFiles)
+        EXPECT_EQ(contentsOf(path(name)), name.toUtf8()) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(path("lesson.mp4.copy-pipe")).exists());
+    EXPECT_EQ(QDir(path({})).entryList(QDir::Files | QDir::System).size(), usersFiles.size() + 2);
 }
 
 namespace {
