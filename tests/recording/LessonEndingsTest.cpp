@@ -12,6 +12,8 @@
 #include <QProcess>
 
 #include <csignal>
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 #include <sys/inotify.h>
@@ -514,3 +516,52 @@ INSTANTIATE_TEST_SUITE_P(, EndingHost,
                          testing::Values(HostEnd::Stops, HostEnd::Exits, HostEnd::IsKilled,
                                          HostEnd::IsKilledWhileItPutsTheIndexFirst),
                          nameOf);
+
+namespace {
+
+/// Runs in a process of its own, on the servers of the one that started it, and tells how its recording of
+/// `file` ended.
+void recordBeside(const QString& file)
+{
+    HostServers::join();
+    ZavExternalMediaManager::instance()->startPlayerAudio();
+
+    PlayerAVRecorder recorder;
+    QStringList events;
+    QObject::connect(&recorder, &PlayerAVRecorder::closed, [&] { events += "closed"; });
+    QObject::connect(&recorder, &PlayerAVRecorder::failed,
+                     [&](ZavCameraError error) { events += "failed " + QString::number(error); });
+    Lesson{.file = file}.startOn(recorder);
+    static_cast<void>(waitUntil([&] { return events.size() >= 2; }, 30s));
+    std::fprintf(stderr, "events: %s\n", qPrintable(events.join(", ")));
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(AnotherProcess, FailsAtItsStartToRecordToAFileThatIsBeingRecordedAndLeavesItClean)
+{
+    const HostServers servers;
+    const QString file = HostServers::path("lesson.mp4");
+    std::optional<PlayerAVRecorder> first;
+    QStringList events;
+    if (servers.areHere()) {
+        ZavExternalMediaManager::instance()->startPlayerAudio();
+        first.emplace();
+        QObject::connect(&*first, &PlayerAVRecorder::closed, [&] { events += "closed"; });
+        QObject::connect(&*first, &PlayerAVRecorder::failed,
+                         [&](int error) { events += QString::number(error); });
+        Lesson{.file = file}.startOn(*first);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(file).size() > 0; }, 60s));
+    }
+
+    // As a second recording in this process does.
+    EXPECT_EXIT(recordBeside(file), testing::ExitedWithCode(0), "events: closed, failed 1006");
+
+    runEventsFor(1s);
+    EXPECT_EQ(first->stopAVRecorder(), 0);
+    ASSERT_TRUE(waitUntil([&] { return events.contains("closed"); }, 60s));
+    EXPECT_THAT(events, ElementsAre("closed"));
+    expectPlays(file, 1);
+    expectIndexFirst(file);
+}
