@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -330,6 +331,53 @@ TEST_F(LessonEnding, SoundThatDriesUpFailsEveryKindOfRecording)
     expectPlays(path("lesson.mp4"), 1);
     EXPECT_GT(secondsOf(decodeSound(path("speaker.m4a"), kRate)), 1);
     EXPECT_GT(frameTimes(path("late.mp4"), "v").back(), 9);
+}
+
+TEST_F(LessonEnding, WithTheDesktopsSoundGoesOnThroughARestartOfTheSoundServer)
+{
+    constexpr double kHz = 440;
+    constexpr int kCheckedSeconds = 6;
+    const Samples played = tone(kHz, kRate, 60);
+    std::optional<SoundPlayback> playback(std::in_place, "speaker", played, kRate);
+    // The engine may still be getting to know a server that started just now.
+    ASSERT_TRUE(waitUntil([&] { return recorder->canAVrecord(true) == 0; }));
+    begin({.file = path("lesson.mp4"), .systemSound = true});
+    runEventsFor(6s);
+    playback.reset();
+    sound.kill();
+    runEventsFor(3s);
+    sound.start();
+    playback.emplace("speaker", played, kRate);
+    runEventsFor(15s);
+    stopAndWait();
+
+    EXPECT_THAT(endings(), ElementsAre("closed"));
+    expectPlays(path("lesson.mp4"), 20);
+    // Silence stands for the time that the server was gone, so the sound keeps its place beside the pictures.
+    const Samples heard = decodeSound(path("lesson.mp4"), kRate);
+    EXPECT_GT(secondsOf(heard), frameTimes(path("lesson.mp4"), "v").back() - 1);
+    ASSERT_GT(secondsOf(heard), kCheckedSeconds);
+    const std::span last = std::span(heard).last(kCheckedSeconds * kRate);
+    for (int second = 0; second < kCheckedSeconds; ++second) {
+        EXPECT_GT(amplitudeAt(last.subspan(second * kRate, kRate), kHz, kRate), 5000)
+            << "in second " << second << " of the last " << kCheckedSeconds;
+    }
+}
+
+TEST_F(LessonEnding, WithTheDesktopsSoundFailsOnceTheSoundServerHasStayedAwayFor10s)
+{
+    ASSERT_TRUE(waitUntil([&] { return recorder->canAVrecord(true) == 0; }));
+    begin({.file = path("lesson.mp4"), .systemSound = true});
+    runEventsFor(1s);
+    sound.kill();
+    QElapsedTimer away;
+    away.start();
+    waitForEvent("failed");
+
+    EXPECT_GE(away.elapsed(), 9'500);
+    EXPECT_THAT(endings(), ElementsAre("closed", "failed 2000"));
+    EXPECT_TRUE(events.contains("aCaptureExcept"));
+    expectPlays(path("lesson.mp4"), 1);
 }
 
 TEST_F(LessonEnding, WithoutASpeakerSystemSoundCannotBeRecorded)
