@@ -71,19 +71,21 @@ bool PathClaim::tryToTake()
 
 bool PathClaim::lockFile()
 {
+    const QByteArray path = QFile::encodeName(m_path);
     // Neither truncated nor waited on: the file may be another's recording, or a pipe.
-    m_descriptor = open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC,
-                        kNewFileMode);
-    struct stat file {};
+    m_descriptor = open(path.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, kNewFileMode);
     if (m_descriptor < 0)
         return true;
+    struct stat file {};
     // A pipe held open would take its writer's bytes, which nobody reads.
-    if (fstat(m_descriptor, &file) != 0 || !S_ISREG(file.st_mode)) {
+    const bool isPlain = fstat(m_descriptor, &file) == 0 && S_ISREG(file.st_mode);
+    const bool isLocked = isPlain && flock(m_descriptor, LOCK_EX | LOCK_NB) == 0;
+    const bool isHeldElsewhere = isPlain && !isLocked && errno == EWOULDBLOCK;
+    // The holder may have put a new file in this one's place just before it let go.
+    struct stat named {};
+    const bool isStillNamed =
+        stat(path.constData(), &named) == 0 && named.st_dev == file.st_dev && named.st_ino == file.st_ino;
+    if (!isLocked || !isStillNamed)
         close(std::exchange(m_descriptor, -1));
-        return true;
-    }
-    if (flock(m_descriptor, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
-        return true;
-    close(std::exchange(m_descriptor, -1));
-    return false;
+    return !isHeldElsewhere && (!isLocked || isStillNamed);
 }
