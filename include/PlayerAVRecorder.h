@@ -41,7 +41,9 @@ public:
 
     /// Returns 0, or -1 while a recording has not yet `closed`. What goes wrong later comes as `failed`.
     ///
-    /// \param filePath   Its suffix picks the container. Empty for no file.
+    /// \param filePath   Its suffix picks the container. Empty for no file. While another recording, of this
+    ///                   process or another, writes that file, this one waits for it for 10 s at most, and
+    ///                   then fails with `ZavErrorOutputOpen`.
     /// \param pushUrl    Gets FLV. Empty for no push. Its protocol must reach the network, such as "rtmp:",
     ///                   "rtmps:", "srt:", "tcp:" or "http:": a name without one, "file:" or "pipe:" fails
     ///                   the recording at once with `ZavErrorOutputOpen`, and nothing is written.
@@ -53,7 +55,9 @@ public:
     ///                   and so does a file that is no picture, or one of more pixels than 3840 x 2160,
     ///                   which is not decoded.
     /// \param recordSystemAudio All that the computer plays, rather than only what the engine plays. The
-    ///                   choice also holds for later speaker recordings, even if this call is refused.
+    ///                   choice also holds for later speaker recordings, even if this call is refused. When
+    ///                   the sound server goes, the recording goes on, with silence, until it is back; it
+    ///                   fails with `ZavErrorNoAudioFrame` once there has been no sound for 10 s.
     /// \param watermark  Whether the logo is shown. With the screen overlay it always is.
     /// \param resolution "hd1080" for a width of 1920 pixels; anything else gives 1280.
     int startAVRecorder(QString filePath, QString pushUrl, QString tcUrl, QString mode, QString logoPath,
