@@ -3,6 +3,7 @@
 #include "audio/devices/AudioSelfCapture.h"
 #include "audio/devices/core/AudioWindowsCoreSndLoopBack.h"
 #include "audio/engine/mix/ZavAudioProcess.h"
+#include "core/Clock.h"
 
 #include <QDebug>
 
@@ -89,6 +90,10 @@ std::optional<SoundChunk> SoundCapture::read()
 
     if (m_makeDevice && !m_isLost && m_device->hasLoopEnded()) {
         qWarning("the system's sound is lost, and is to be captured again");
+        // A device counts only the time that it captured, and the recording's time line follows it; from
+        // here on, that line and the clock run side by side.
+        if (m_nextTimestampUs != 0)
+            m_offsetUs = m_nextTimestampUs - Clock::nowUs();
         m_isLost = true;
         m_reopenWait = kFirstReopenWait;
         m_nextAttempt = std::chrono::steady_clock::now() + m_reopenWait;
@@ -103,7 +108,7 @@ std::optional<SoundChunk> SoundCapture::readCaptured()
     while (m_device->queuedCount() > 0) {
         int64_t timestampUs = 0;
         m_device->readData(m_captured, &timestampUs, 0);
-        if (auto chunk = m_resampler->resample(m_captured, timestampUs))
+        if (auto chunk = m_resampler->resample(m_captured, timestampUs + m_offsetUs))
             return chunk;
         qWarning("ZavAudioPcmRecorder:fail to call resample output 1");
     }

@@ -41,5 +41,6 @@ private:
     std::chrono::steady_clock::duration m_reopenWait{};
     bool m_followsAGap = false;           ///< From a new start to its first chunk.
     std::optional<SoundChunk> m_afterGap; ///< The first chunk of a new start, while silence goes before it.
-    int64_t m_nextTimestampUs = 0;
+    int64_t m_nextTimestampUs = 0;        ///< On the recording's time line.
+    int64_t m_offsetUs = 0;               ///< From the present device's stamps to the recording's time line.
 };
