@@ -1,7 +1,4 @@
-// bench [--quick] [send] [receive] [audio] [record] [latency]
-//
-// Prints the engine's processor time beside that of the bare libraries, as a Markdown table. With --quick it
-// only shows that it runs: the figures mean nothing.
+// Prints the engine's processor time beside that of the bare libraries, as a Markdown table.
 
 #include "Benchmarks.h"
 #include "Measure.h"
@@ -10,7 +7,10 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include <cstdio>
+#include <cstdlib>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -26,6 +26,19 @@ MovingScreen::MovingScreen()
         qFatal("bench: ffplay has ended");
 }
 
+namespace {
+
+constexpr const char* kUsage = R"(Usage: bench [--quick] [send] [receive] [audio] [record] [latency]
+
+Prints the engine's processor time beside that of the bare libraries, as a Markdown table, for the parts
+named, or for all of them. Leave the machine alone meanwhile.
+
+  --quick     only shows that each part runs: the figures mean nothing
+  -h, --help  prints this and ends
+)";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     leaveTheDesktopAlone();
@@ -36,10 +49,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", qPrintable(line));
     });
     const QApplication application(argc, argv);
-    const DisplayServer display;
-    const SoundServer sound;
 
     QStringList wanted = QApplication::arguments().mid(1);
+    if (wanted.contains("--help") || wanted.contains("-h")) {
+        std::fputs(kUsage, stdout);
+        return EXIT_SUCCESS;
+    }
     if (wanted.removeAll("--quick"))
         effort = {.runs = 1, .warmUp = 200ms, .window = 300ms};
 
@@ -47,6 +62,16 @@ int main(int argc, char** argv)
         {"send", benchSending},     {"receive", benchReceiving}, {"audio", benchAudio},
         {"record", benchRecording}, {"latency", benchLatency},
     };
+    for (const QString& argument : wanted) {
+        if (std::ranges::none_of(benchmarks,
+                                 [&](const auto& benchmark) { return argument == benchmark.first; })) {
+            std::fprintf(stderr, "bench: unknown argument %s\n\n%s", qPrintable(argument), kUsage);
+            return EXIT_FAILURE;
+        }
+    }
+
+    const DisplayServer display;
+    const SoundServer sound;
     printHeader();
     for (const auto& [name, run] : benchmarks) {
         if (wanted.isEmpty() || wanted.contains(name))

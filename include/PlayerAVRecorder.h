@@ -18,7 +18,8 @@
 /// piece beside it, which has no name until it takes the file's in one step, so that a process that dies
 /// meanwhile leaves no copy; where there is no room for the copy, the file stays in fragments. Taking the
 /// name is two steps for the system: a process killed between them leaves the copy beside the file as
-/// "NAME.copy-" and a few letters, which the next recording that finishes a file of that name removes.
+/// "NAME.copy-" and a few letters, which stays: the engine removes no file that it can't tell for sure it
+/// made, and opens no other file beside its own.
 ///
 /// A push fails the recording as a file does, whether or not there is a file beside it: when 32 pictures in a
 /// row could not be written to it, with `ZavErrorVideoWrite`, and when it has taken nothing for more than
@@ -40,7 +41,9 @@ public:
 
     /// Returns 0, or -1 while a recording has not yet `closed`. What goes wrong later comes as `failed`.
     ///
-    /// \param filePath   Its suffix picks the container. Empty for no file.
+    /// \param filePath   Its suffix picks the container. Empty for no file. While another recording, of this
+    ///                   process or another, writes that file, this one waits for it for 10 s at most, and
+    ///                   then fails with `ZavErrorOutputOpen`.
     /// \param pushUrl    Gets FLV. Empty for no push. Its protocol must reach the network, such as "rtmp:",
     ///                   "rtmps:", "srt:", "tcp:" or "http:": a name without one, "file:" or "pipe:" fails
     ///                   the recording at once with `ZavErrorOutputOpen`, and nothing is written.
@@ -52,7 +55,9 @@ public:
     ///                   and so does a file that is no picture, or one of more pixels than 3840 x 2160,
     ///                   which is not decoded.
     /// \param recordSystemAudio All that the computer plays, rather than only what the engine plays. The
-    ///                   choice also holds for later speaker recordings, even if this call is refused.
+    ///                   choice also holds for later speaker recordings, even if this call is refused. When
+    ///                   the sound server goes, the recording goes on, with silence, until it is back; it
+    ///                   fails with `ZavErrorNoAudioFrame` once there has been no sound for 10 s.
     /// \param watermark  Whether the logo is shown. With the screen overlay it always is.
     /// \param resolution "hd1080" for a width of 1920 pixels; anything else gives 1280.
     int startAVRecorder(QString filePath, QString pushUrl, QString tcUrl, QString mode, QString logoPath,

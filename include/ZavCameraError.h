@@ -13,7 +13,10 @@ typedef enum _ZavCameraError {
     ZavErrorOutputOpen = 1006,        ///< The file or the push can't be opened, or refuses its header, or
                                       ///< the push URL names no network protocol.
     ZavErrorAudioEncoder = 1007,      ///< The audio encoder can't be opened.
-    ZavErrorNoFirstAudio = 1021,      ///< No sound was captured within a minute.
+    ZavErrorNoFirstAudio = 1021,      ///< No sound was captured before the sound source gave up, 10 s after
+                                      ///< it started, which it says first with `aCaptureExcept`: as when a
+                                      ///< recording without the desktop's sound takes the engine's playout
+                                      ///< while that does not run, since `startPlayerAudio` was not called.
     ZavErrorNoFirstVideo = 1022,      ///< Sound, but no picture, was captured within a minute.
     ZavErrorAudioRecorderLate = 1031, ///< The sound source was not ready within a minute.
 

@@ -24,7 +24,7 @@ QDebug operator<<(QDebug debug, LogThrottle::Times times)
     // What came before ends in the blank that QDebug puts after each value, and it drops the line's last.
     if (times.count != 1) {
         const QDebugStateSaver saver(debug);
-        debug.nospace() << '(' << times.count << " times)";
+        debug.nospace() << "(the last of " << times.count << " like it)";
     }
     return debug;
 }

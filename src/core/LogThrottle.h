@@ -7,7 +7,8 @@
 #include <optional>
 
 /// Keeps a warning that a peer can cause at will from flooding the log: the first occurrence is logged,
-/// then at most one line a second, which says how many occurrences it stands for. Safe on any thread.
+/// then at most one line a second, which says how many occurrences it stands for. Those are lines like it,
+/// made from one format with values of their own; the line shows the last one's. Safe on any thread.
 ///
 ///     if (const auto count = m_staleSlices.count())
 ///         qWarning().noquote() << "[LiveMonitorCache] stale slice" << LogThrottle::times(*count);
@@ -23,7 +24,7 @@ public:
     std::optional<uint64_t> count(int64_t nowMs);
 
     /// The tail of a throttled line, streamed last into a QDebug: nothing for a single occurrence, else
-    /// "(N times)". The line ends without a blank either way.
+    /// "(the last of N like it)". The line ends without a blank either way.
     struct Times {
         uint64_t count;
     };

@@ -1,18 +1,15 @@
 #include "platform/UnnamedFile.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +18,8 @@ namespace {
 constexpr int kNameAttempts = 100;
 constexpr mode_t kOwnerOnly = 0600;
 
-/// Between the target's name and a random part. The copy has such a name only for a moment.
+/// Between the target's name and a random part. Where the file system has unnamed files, the copy has such a
+/// name only for a moment.
 const QString kCopyMark = ".copy-";
 
 QByteArray encoded(const QString& path)
@@ -40,38 +38,11 @@ QString temporaryNameBeside(const QString& target)
     return target + kCopyMark + QString::number(QRandomGenerator::global()->generate(), 36);
 }
 
-/// Whether no process holds the file, as each does its copy for as long as it lives.
-bool isLeftOver(const QString& path)
-{
-    const int descriptor = open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0)
-        return false;
-    const bool isFree = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
-    close(descriptor);
-    return isFree;
-}
-
-/// A process killed between giving its copy a name and giving it the target's leaves the copy, complete,
-/// beside the target, which is whole. The next copy for the same target removes it.
-void removeLeftOverCopies(const QString& target)
-{
-    const QFileInfo file(target);
-    const QRegularExpression copyName('^' + QRegularExpression::escape(file.fileName() + kCopyMark) +
-                                      "[0-9A-Za-z]+$");
-    for (const QFileInfo& copy : file.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (copyName.match(copy.fileName()).hasMatch() && !copy.isSymLink() && isLeftOver(copy.filePath()) &&
-            unlink(encoded(copy.filePath()).constData()) == 0)
-            qInfo() << "Removed a copy that was left beside" << target;
-    }
-}
-
 } // namespace
 
 UnnamedFile::UnnamedFile(const QString& target)
     : m_target(target)
 {
-    removeLeftOverCopies(target);
-
     const QByteArray directory = encoded(QFileInfo(target).absolutePath());
     m_descriptor = open(directory.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, kOwnerOnly);
     if (m_descriptor < 0) {
@@ -80,9 +51,6 @@ UnnamedFile::UnnamedFile(const QString& target)
         if (m_descriptor >= 0)
             m_temporaryName = QFile::decodeName(name);
     }
-    // Held by the open file, which the kernel closes when this process ends however it ends.
-    if (isOpen())
-        flock(m_descriptor, LOCK_EX | LOCK_NB);
 }
 
 UnnamedFile::~UnnamedFile()

@@ -4,9 +4,10 @@
 
 /// A file that takes the place of another only once it is complete, and has no name of its own before: a
 /// process that dies meanwhile leaves nothing behind. It takes the other's name through a temporary name
-/// beside it, for a moment; where the file system has no unnamed files, it has that name from the start. A
-/// process that dies with it so named leaves it, and the next such file for the same target removes it: each
-/// holds a lock on its file while it lives. One thread.
+/// beside it, "TARGET.copy-" and a random part, for a moment; where the file system has no unnamed files, it
+/// has such a name from the start. A process that dies while its copy is so named leaves the copy beside the
+/// target, which is whole: nothing removes it, since a file of that name may as well be the user's. One
+/// thread.
 class UnnamedFile {
 public:
     /// On the file system of `target`, which it is to replace.

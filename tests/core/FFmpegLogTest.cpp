@@ -42,7 +42,7 @@ TEST_F(HostsFFmpegLog, ShowsEveryKindOfLineEachSecond)
     }
     EXPECT_EQ(log.count("[FFmpeg:?] cannot "), 15);
     EXPECT_EQ(log.count("[FFmpeg:?] lesson "), 6);
-    EXPECT_FALSE(log.contains("times)"));
+    EXPECT_FALSE(log.contains("like it)"));
 }
 
 TEST_F(HostsFFmpegLog, CountsOnlyTheSameKindAndNeverHidesAMoreSevereLine)
@@ -59,7 +59,7 @@ TEST_F(HostsFFmpegLog, CountsOnlyTheSameKindAndNeverHidesAMoreSevereLine)
     EXPECT_EQ(log.lines().filter("[FFmpeg:h264]").join('\n').toStdString(),
               "[FFmpeg:h264] picture 0 is late\n"
               "[FFmpeg:h264] picture 5 is broken\n"
-              "[FFmpeg:h264] picture 6 is late (5 times)");
+              "[FFmpeg:h264] picture 6 is late (the last of 5 like it)");
 }
 
 TEST_F(HostsFFmpegLog, ShowsWhatAFormatIsMadeOf)

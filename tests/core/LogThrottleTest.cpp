@@ -46,5 +46,5 @@ TEST(LogThrottle, EndsALineWithTheCountOnlyWhenThereIsMoreThanOneAndNeverWithABl
     const LogCapture log;
     for (const uint64_t count : {1, 37})
         qWarning().noquote() << "seq =" << 7 << LogThrottle::times(count);
-    EXPECT_EQ(log.lines(), QStringList({"seq = 7", "seq = 7 (37 times)"}));
+    EXPECT_EQ(log.lines(), QStringList({"seq = 7", "seq = 7 (the last of 37 like it)"}));
 }

@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,30 +24,28 @@ void write(const QString& path, const QByteArray& contents)
 
 } // namespace
 
-TEST(UnnamedFile, TakesTheTargetsPlaceAndRemovesTheCopiesThatDeadProcessesLeftBesideIt)
+TEST(UnnamedFile, TakesTheTargetsPlaceAndLeavesEveryFileBesideItAlone)
 {
     const QTemporaryDir directory;
     const QDir files(directory.path());
     write(files.filePath("lesson.mp4"), "in fragments");
-    write(files.filePath("lesson.mp4.bak"), "the user's");
-    write(files.filePath("other.mp4.copy-k3j9x2"), "of a lesson that is gone");
-    // As a process that dies between giving its copy a name and giving it the lesson's leaves it.
-    write(files.filePath("lesson.mp4.copy-k3j9x2"), "complete");
-    write(files.filePath("lesson.mp4.copy-Ab12Cd"), "complete");
-    // A process that is still finishing the same lesson holds its copy.
-    write(files.filePath("lesson.mp4.copy-held"), "being finished");
-    const int held = open(qPrintable(files.filePath("lesson.mp4.copy-held")), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    // The user's, or a copy that a process left when it died: no one can tell them apart.
+    const QStringList others{"lesson.mp4.bak", "lesson.mp4.copy-1", "lesson.mp4.copy-k3j9x2",
+                             "other.mp4.copy-x"};
+    for (const QString& name : others)
+        write(files.filePath(name), name.toUtf8());
+    // Opening it would wait for a writer.
+    ASSERT_EQ(mkfifo(qPrintable(files.filePath("lesson.mp4.copy-pipe")), 0600), 0);
 
     UnnamedFile copy(files.filePath("lesson.mp4"));
     ASSERT_TRUE(copy.isOpen());
     write(copy.path(), "in one piece");
     ASSERT_TRUE(copy.replaceTarget());
-    close(held);
 
     EXPECT_EQ(contentsOf(files.filePath("lesson.mp4")), "in one piece");
-    EXPECT_EQ(files.entryList(QDir::Files).join(' ').toStdString(),
-              "lesson.mp4 lesson.mp4.bak lesson.mp4.copy-held other.mp4.copy-k3j9x2");
+    for (const QString& name : others)
+        EXPECT_EQ(contentsOf(files.filePath(name)), name.toUtf8());
+    EXPECT_EQ(files.entryList(QDir::Files | QDir::System).size(), others.size() + 2);
 }
 
 TEST(UnnamedFile, SaysWhyItCannotReplaceATargetThatIsGone)

@@ -7,14 +7,19 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <csignal>
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testing::AnyOf;
@@ -123,6 +128,34 @@ TEST_F(LessonEnding, WhatCannotStartFailsKeepsTheKeySecretAndLeavesNothingBehind
     runEventsFor(1s);
     stopAndWait();
     expectPlays(path("lesson.mp4"), 0.5);
+}
+
+TEST_F(LessonEnding, AKeyThatSpellsItsHostOrEndsWithASlashStaysOutOfTheLog)
+{
+    const struct {
+        const char* push;
+        const char* key;
+        const char* shown;
+    } cases[] = {
+        {"rtmp://localhost:1/live/localhost-9f8e7d", "9f8e7d", "rtmp://localhost:1/live/***"},
+        {"rtmp://localhost:1/live/lesson?auth=localhost:1:s3cr3t", "s3cr3t",
+         "rtmp://localhost:1/live/***?auth=***"},
+        {"rtmp://127.0.0.1:1/nope/Kx3secret/", "Kx3secret", "rtmp://127.0.0.1:1/nope/***/"},
+    };
+
+    for (const auto& [push, key, shown] : cases) {
+        SCOPED_TRACE(push);
+        const qsizetype linesBefore = log.lines().size();
+        events.clear();
+        ASSERT_EQ((Lesson{.file = path("lesson.mp4"), .push = push}.startOn(*recorder)), 0);
+        waitForEvent("closed");
+        ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+        EXPECT_THAT(events, ElementsAre("closed", "failed 1006"));
+        const QStringList lessonLog = log.lines().mid(linesBefore);
+        EXPECT_THAT((lessonLog + uploads.texts()).filter(key), testing::IsEmpty());
+        // The refusal is told, with the URL.
+        EXPECT_FALSE(lessonLog.filter(shown).isEmpty());
+    }
 }
 
 TEST_F(LessonEnding, ALessonStoppedBeforeItWroteAnythingOnlyCloses)
@@ -300,6 +333,53 @@ TEST_F(LessonEnding, SoundThatDriesUpFailsEveryKindOfRecording)
     EXPECT_GT(frameTimes(path("late.mp4"), "v").back(), 9);
 }
 
+TEST_F(LessonEnding, WithTheDesktopsSoundGoesOnThroughARestartOfTheSoundServer)
+{
+    constexpr double kHz = 440;
+    constexpr int kCheckedSeconds = 6;
+    const Samples played = tone(kHz, kRate, 60);
+    std::optional<SoundPlayback> playback(std::in_place, "speaker", played, kRate);
+    // The engine may still be getting to know a server that started just now.
+    ASSERT_TRUE(waitUntil([&] { return recorder->canAVrecord(true) == 0; }));
+    begin({.file = path("lesson.mp4"), .systemSound = true});
+    runEventsFor(6s);
+    playback.reset();
+    sound.kill();
+    runEventsFor(3s);
+    sound.start();
+    playback.emplace("speaker", played, kRate);
+    runEventsFor(15s);
+    stopAndWait();
+
+    EXPECT_THAT(endings(), ElementsAre("closed"));
+    expectPlays(path("lesson.mp4"), 20);
+    // Silence stands for the time that the server was gone, so the sound keeps its place beside the pictures.
+    const Samples heard = decodeSound(path("lesson.mp4"), kRate);
+    EXPECT_GT(secondsOf(heard), frameTimes(path("lesson.mp4"), "v").back() - 1);
+    ASSERT_GT(secondsOf(heard), kCheckedSeconds);
+    const std::span last = std::span(heard).last(kCheckedSeconds * kRate);
+    for (int second = 0; second < kCheckedSeconds; ++second) {
+        EXPECT_GT(amplitudeAt(last.subspan(second * kRate, kRate), kHz, kRate), 5000)
+            << "in second " << second << " of the last " << kCheckedSeconds;
+    }
+}
+
+TEST_F(LessonEnding, WithTheDesktopsSoundFailsOnceTheSoundServerHasStayedAwayFor10s)
+{
+    ASSERT_TRUE(waitUntil([&] { return recorder->canAVrecord(true) == 0; }));
+    begin({.file = path("lesson.mp4"), .systemSound = true});
+    runEventsFor(1s);
+    sound.kill();
+    QElapsedTimer away;
+    away.start();
+    waitForEvent("failed");
+
+    EXPECT_GE(away.elapsed(), 9'500);
+    EXPECT_THAT(endings(), ElementsAre("closed", "failed 2000"));
+    EXPECT_TRUE(events.contains("aCaptureExcept"));
+    expectPlays(path("lesson.mp4"), 1);
+}
+
 TEST_F(LessonEnding, WithoutASpeakerSystemSoundCannotBeRecorded)
 {
     ZavExternalMediaManager::instance()->stopPlayerAudio();
@@ -338,6 +418,38 @@ TEST_F(LessonEnding, DestroyingTheRecorderFinishesTheFile)
     ASSERT_TRUE(waitUntil([&] { return !isOpen(path("lesson.mp4")); }));
     expectPlays(path("lesson.mp4"), 0.5);
     expectIndexFirst(path("lesson.mp4"));
+}
+
+TEST_F(LessonEnding, LeavesTheUsersFilesBesideItAloneAndOpensNoneOfThem)
+{
+    const QStringList usersFiles{"lesson.mp4.copy-1", "lesson.mp4.copy-backup", "lesson.mp4.copy-Final2",
+                                 "lesson.mp4.copy-old", "lesson.mp4.copy-open"};
+    for (const QString& name : usersFiles) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+    // Opening a pipe waits for its writer.
+    ASSERT_EQ(mkfifo(qPrintable(path("lesson.mp4.copy-pipe")), 0600), 0);
+    // Another program has this one open, without a lock.
+    QProcess reader;
+    reader.setStandardInputFile(path("lesson.mp4.copy-open"));
+    reader.start("sleep", {"60"});
+    ASSERT_TRUE(reader.waitForStarted());
+
+    begin({.file = path("lesson.mp4")});
+    runEventsFor(1s);
+    EXPECT_EQ(recorder->stopAVRecorder(), 0);
+    const bool hasClosed = waitUntil([&] { return events.contains("closed"); }, 5s);
+    reader.kill();
+    reader.waitForFinished();
+    ASSERT_TRUE(hasClosed) << "not closed within 5 s";
+
+    expectIndexFirst(path("lesson.mp4"));
+    for (const QString& name : usersFiles)
+        EXPECT_EQ(contentsOf(path(name)), name.toUtf8()) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(path("lesson.mp4.copy-pipe")).exists());
+    EXPECT_EQ(QDir(path({})).entryList(QDir::Files | QDir::System).size(), usersFiles.size() + 2);
 }
 
 namespace {
@@ -452,3 +564,52 @@ INSTANTIATE_TEST_SUITE_P(, EndingHost,
                          testing::Values(HostEnd::Stops, HostEnd::Exits, HostEnd::IsKilled,
                                          HostEnd::IsKilledWhileItPutsTheIndexFirst),
                          nameOf);
+
+namespace {
+
+/// Runs in a process of its own, on the servers of the one that started it, and tells how its recording of
+/// `file` ended.
+void recordBeside(const QString& file)
+{
+    HostServers::join();
+    ZavExternalMediaManager::instance()->startPlayerAudio();
+
+    PlayerAVRecorder recorder;
+    QStringList events;
+    QObject::connect(&recorder, &PlayerAVRecorder::closed, [&] { events += "closed"; });
+    QObject::connect(&recorder, &PlayerAVRecorder::failed,
+                     [&](ZavCameraError error) { events += "failed " + QString::number(error); });
+    Lesson{.file = file}.startOn(recorder);
+    static_cast<void>(waitUntil([&] { return events.size() >= 2; }, 30s));
+    std::fprintf(stderr, "events: %s\n", qPrintable(events.join(", ")));
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(AnotherProcess, FailsAtItsStartToRecordToAFileThatIsBeingRecordedAndLeavesItClean)
+{
+    const HostServers servers;
+    const QString file = HostServers::path("lesson.mp4");
+    std::optional<PlayerAVRecorder> first;
+    QStringList events;
+    if (servers.areHere()) {
+        ZavExternalMediaManager::instance()->startPlayerAudio();
+        first.emplace();
+        QObject::connect(&*first, &PlayerAVRecorder::closed, [&] { events += "closed"; });
+        QObject::connect(&*first, &PlayerAVRecorder::failed,
+                         [&](int error) { events += QString::number(error); });
+        Lesson{.file = file}.startOn(*first);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(file).size() > 0; }, 60s));
+    }
+
+    // As a second recording in this process does.
+    EXPECT_EXIT(recordBeside(file), testing::ExitedWithCode(0), "events: closed, failed 1006");
+
+    runEventsFor(1s);
+    EXPECT_EQ(first->stopAVRecorder(), 0);
+    ASSERT_TRUE(waitUntil([&] { return events.contains("closed"); }, 60s));
+    EXPECT_THAT(events, ElementsAre("closed"));
+    expectPlays(file, 1);
+    expectIndexFirst(file);
+}

@@ -5,14 +5,16 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 struct KnownSecrets {
     std::mutex mutex;
-    QStringList words; ///< Longest first, so that no word breaks up one that holds it.
-    QStringList hosts; ///< With and without the port; longest first.
+    QStringList words;
+    QStringList hosts; ///< With and without the port.
 };
 
 KnownSecrets& known()
@@ -21,17 +23,17 @@ KnownSecrets& known()
     return *secrets;
 }
 
-void addLongestFirst(QStringList& list, const QStringList& added)
-{
-    list += added;
-    std::sort(list.begin(), list.end(),
-              [](const QString& a, const QString& b) { return a.size() > b.size(); });
-}
-
 void removeEach(QStringList& list, const QStringList& removed)
 {
     for (const QString& item : removed)
         list.removeOne(item);
+}
+
+/// A push to "rtmp://host/app/key/" names its stream as one without the slash does.
+QString lastPathPart(const QUrl& url)
+{
+    const QStringList parts = url.path(QUrl::FullyEncoded).split('/', Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last();
 }
 
 /// The user, the password, the last part of the path (the stream's key) and the query's values, each as the
@@ -43,10 +45,12 @@ QStringList secretWordsOf(const QString& text, PushSecrets::Path path)
     QStringList words;
     for (const QUrl::ComponentFormattingOption form : {QUrl::FullyEncoded, QUrl::FullyDecoded}) {
         words << url.userName(form) << url.password(form);
-        if (path == PushSecrets::Path::EndsWithKey)
-            words << url.fileName(form);
         for (const auto& [key, value] : query.queryItems(form))
             words << value;
+    }
+    if (path == PushSecrets::Path::EndsWithKey) {
+        const QString key = lastPathPart(url);
+        words << key << QUrl::fromPercentEncoding(key.toUtf8());
     }
     words.removeAll({});
     words.removeDuplicates();
@@ -64,11 +68,53 @@ QStringList hostsOf(const QString& text)
     return hosts;
 }
 
-/// Stands for the host with this index while the secrets are hidden: it holds no letter or digit, so no
-/// secret can match it or a part of it.
-QString placeholder(qsizetype index)
+/// A stretch of a text, from `start` up to `end`.
+struct Span {
+    qsizetype start = 0;
+    qsizetype end = 0;
+
+    bool holds(const Span& other) const { return start <= other.start && other.end <= end; }
+};
+
+std::vector<Span> occurrencesOf(const QString& word, const QString& text)
 {
-    return QChar(1) + QString(index + 1, QChar(2)) + QChar(1);
+    std::vector<Span> spans;
+    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
+        spans.push_back({at, at + word.size()});
+    return spans;
+}
+
+/// Where a secret stands alone in the text, as it was written, and not wholly within a host, which is shown
+/// whole even when a secret spells it or a part of it. Sorted, and joined where they meet.
+std::vector<Span> secretSpansIn(const QString& text, const QStringList& words, const QStringList& hosts)
+{
+    std::vector<Span> hostSpans;
+    for (const QString& host : hosts)
+        std::ranges::move(occurrencesOf(host, text), std::back_inserter(hostSpans));
+    const auto isInAHost = [&](const Span& span) {
+        return std::ranges::any_of(hostSpans, [&](const Span& host) { return host.holds(span); });
+    };
+
+    std::vector<Span> secrets;
+    for (const QString& word : words) {
+        const QRegularExpression standingAlone("(?<![[:alnum:]])" + QRegularExpression::escape(word) +
+                                               "(?![[:alnum:]])");
+        for (auto matches = standingAlone.globalMatch(text); matches.hasNext();) {
+            const QRegularExpressionMatch match = matches.next();
+            const Span span{match.capturedStart(), match.capturedEnd()};
+            if (!isInAHost(span))
+                secrets.push_back(span);
+        }
+    }
+    std::ranges::sort(secrets, {}, &Span::start);
+    std::vector<Span> joined;
+    for (const Span& span : secrets) {
+        if (!joined.empty() && span.start <= joined.back().end)
+            joined.back().end = std::max(joined.back().end, span.end);
+        else
+            joined.push_back(span);
+    }
+    return joined;
 }
 
 } // namespace
@@ -78,8 +124,8 @@ PushSecrets::PushSecrets(const QString& url, Path path)
     , m_hosts(hostsOf(url))
 {
     const std::lock_guard lock(known().mutex);
-    addLongestFirst(known().words, m_words);
-    addLongestFirst(known().hosts, m_hosts);
+    known().words += m_words;
+    known().hosts += m_hosts;
 }
 
 PushSecrets::~PushSecrets()
@@ -92,15 +138,9 @@ PushSecrets::~PushSecrets()
 QString PushSecrets::redact(QString text)
 {
     const std::lock_guard lock(known().mutex);
-    const QStringList& hosts = known().hosts;
-    for (qsizetype index = 0; index < hosts.size(); ++index)
-        text.replace(hosts[index], placeholder(index));
-    for (const QString& word : qAsConst(known().words)) {
-        const QString standingAlone =
-            "(?<![[:alnum:]])" + QRegularExpression::escape(word) + "(?![[:alnum:]])";
-        text.replace(QRegularExpression(standingAlone), "***");
-    }
-    for (qsizetype index = hosts.size() - 1; index >= 0; --index)
-        text.replace(placeholder(index), hosts[index]);
+    const std::vector<Span> secrets = secretSpansIn(text, known().words, known().hosts);
+    // From the end, so that the spans still ahead keep their places.
+    for (auto span = secrets.rbegin(); span != secrets.rend(); ++span)
+        text.replace(span->start, span->end - span->start, "***");
     return text;
 }

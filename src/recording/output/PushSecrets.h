@@ -2,11 +2,12 @@
 
 #include <QStringList>
 
-/// Keeps a push URL's user, password, stream key and query values out of the log for as long as this object
-/// exists.
+/// Keeps a push URL's user, password, stream key (its last path part that is not empty) and query values out
+/// of the log for as long as this object exists.
 ///
 /// FFmpeg and the server quote them in their messages, inside the URL or apart from it, so each stands for
-/// asterisks wherever it stands alone, except within the push's host, which is never hidden. Any thread.
+/// asterisks wherever it stands alone in the text, except where it lies wholly within the push's host, which
+/// is never hidden. Any thread.
 class PushSecrets {
 public:
     /// Whether the URL's last path part is a stream's key, as a push's is, or the application's name, as the

@@ -144,10 +144,15 @@ void ZavAudioPcmRecorder::mixUntilStopped(SoundCapture& source)
         std::this_thread::sleep_for(std::chrono::milliseconds(kChunkMs));
         isLastPass = stop_flag;
         ++passesWithoutChunk;
+        const auto readingSince = std::chrono::steady_clock::now();
         while (std::optional<SoundChunk> chunk = source.read()) {
             passesWithoutChunk = 0;
             backlog.emplace_back(std::move(*chunk), m_paused);
         }
+        // Opening a lost stream again may take a while, and that is waiting too.
+        if (passesWithoutChunk > 0)
+            passesWithoutChunk += static_cast<int>((std::chrono::steady_clock::now() - readingSince) /
+                                                   std::chrono::milliseconds(kChunkMs));
         if (passesWithoutChunk >= kMaxPassesWithoutChunk) {
             qWarning("getCount , long time to get recorded data");
             emit aCaptureExcept();

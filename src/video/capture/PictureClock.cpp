@@ -32,7 +32,9 @@ std::optional<int64_t> PictureClock::stamp(int64_t nowUs, PlayoutClock::Reading 
     // moved on: until then, for half a second at most, a picture has no place.
     const int64_t gapUs = nowUs - m_lastUs.value_or(nowUs);
     const int64_t soundMovedUs = (static_cast<int64_t>(sound.elapsedMs) - m_lastSound.elapsedMs) * 1000;
-    const bool soundLagsBehind = sound.elapsedMs > 0 && soundMovedUs < gapUs - kStepUs;
+    // A clock that starts anew, as when the sound's device is opened again, says nothing of the time between.
+    const bool soundStartedAnew = sound.elapsedMs < m_lastSound.elapsedMs;
+    const bool soundLagsBehind = sound.elapsedMs > 0 && !soundStartedAnew && soundMovedUs < gapUs - kStepUs;
     if (soundLagsBehind && nowUs - m_waitsForSoundSinceUs.value_or(nowUs) < kStepUs) {
         m_waitsForSoundSinceUs = m_waitsForSoundSinceUs.value_or(nowUs);
         return std::nullopt;

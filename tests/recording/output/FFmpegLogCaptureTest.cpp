@@ -82,6 +82,14 @@ TEST(FFmpegLogCapture, ShowsNoUserPasswordKeyOrQueryValueOfAPushAndAllOfItsHost)
         {"rtmp://10.0.0.7/live/7", "rtmp://10.0.0.7/live/7 took 7 s", "rtmp://10.0.0.7/live/*** took *** s"},
         {"rtmps://school.example:443/school/school?school=school", "school.example:443 refused school",
          "school.example:443 refused ***"},
+        // Secrets that spell the host, or a part of it.
+        {"rtmp://localhost:1/live/localhost-9f8e7d",
+         "Could not open rtmp://localhost:1/live/localhost-9f8e7d",
+         "Could not open rtmp://localhost:1/live/***"},
+        {"rtmp://localhost:1/live/k?auth=localhost:1:s3cr3t",
+         "rtmp://localhost:1/live/k?auth=localhost:1:s3cr3t", "rtmp://localhost:1/live/***?auth=***"},
+        {"rtmp://127.0.0.1:1/nope/Kx3secret/", "Could not open rtmp://127.0.0.1:1/nope/Kx3secret/",
+         "Could not open rtmp://127.0.0.1:1/nope/***/"},
     };
 
     ffmpeg_log_capture_begin();

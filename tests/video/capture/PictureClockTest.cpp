@@ -101,3 +101,16 @@ TEST(PictureClock, GoesOnWithoutAGapAfterTheProcessStoodStill)
         EXPECT_GE(stamped, 59);
     }
 }
+
+TEST(PictureClock, GoesOnWithoutAGapWhenTheSoundStopsAndItsClockStartsAnew)
+{
+    // The sound goes for 3.6 s, and its device is opened again with a clock of its own.
+    constexpr int kLost = 90;
+    constexpr int kBack = kLost + 54;
+    PictureClock clock;
+    for (int picture = 0; picture < kBack + 60; ++picture) {
+        const int since = picture < kLost ? picture : picture < kBack ? kLost : picture - kBack + 1;
+        const uint64_t elapsedMs = since * 1000ULL / 15;
+        ASSERT_EQ(clock.stamp(atPicture(picture), {elapsedMs / 10, elapsedMs}), picture);
+    }
+}
