@@ -250,6 +250,51 @@ TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
     EXPECT_EQ(player->open_audio({}), 0);
 }
 
+TEST_P(EachOutput, ClosesWhileItsRetransmissionRequestWaitsForTheHostsThread)
+{
+    static std::atomic<bool> waitForTheHost = false;
+    static std::atomic<bool> isWaiting = false;
+    static std::atomic<bool> isClosing = false;
+    ZavMediaProtocol::setRetransWebcamAudioCallback([](uint64_t, uint64_t, std::vector<unsigned>&) {
+        if (!waitForTheHost.exchange(false))
+            return true;
+        isWaiting = true;
+        while (!isClosing)
+            std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(100ms); // The close is under way.
+        // As a host does whose transport lives on its own thread.
+        QMetaObject::invokeMethod(
+            qApp, [] {}, Qt::BlockingQueuedConnection);
+        isWaiting = false;
+        return true;
+    });
+
+    auto player = open(AUDIO_REMOTE_WEBCAM);
+    QObject::connect(player.get(), &AudioPlayer::volumeChanged, [](float) {});
+    player->openVolNotify();
+    std::vector<WirePacket> packets = tonePackets(500, 20);
+    std::erase_if(packets, [](const WirePacket& packet) { return frameCounterOf(packet) % 10 == 0; });
+    const RemoteSpeaker speaker(kClassRoom, kRemoteUser, std::move(packets));
+    waitForTheHost = true;
+    ASSERT_TRUE(waitUntil([] { return isWaiting.load(); }));
+
+    std::atomic<bool> hasClosed = false;
+    std::thread watchdog([&] {
+        if (!waitUntil([&] { return hasClosed.load(); }, 30s)) {
+            std::fputs("the close has not returned\n", stderr);
+            std::_Exit(1);
+        }
+    });
+    isClosing = true;
+    EXPECT_EQ(player->close_audio(), 0);
+    hasClosed = true;
+    watchdog.join();
+    // Before the request has come back, whose answer and whose level are then dropped.
+    player.reset();
+    EXPECT_TRUE(waitUntil([] { return !isWaiting.load(); }));
+    ZavMediaProtocol::setRetransWebcamAudioCallback(nullptr);
+}
+
 class NetworkPlayerByItself : public VoiceTest {
 protected:
     NetworkPlayerByItself() { setHostSetting("ZAVCamera/AEC_ENABLED", "0"); }
