@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kCoreAudioThroughDsp = 2;
 constexpr int kLongOpenMs = 10 * 60 * 1000;
+/// How often a close looks at whether the capture thread has gone into a call to the host meanwhile.
+constexpr unsigned long kCallPollMs = 10;
 
 /// A host may leave a player open when it exits, and its thread must not run into static destruction.
 struct LiveParsers {
@@ -95,7 +97,8 @@ void AudioParser::letGo(std::unique_ptr<AudioParser> parser, std::unique_ptr<loc
     disconnect(&self, nullptr, &player, nullptr);
     if (self.m_device)
         self.m_device->disconnect(&player);
-    if (AudioDeviceGeneric* const device = self.m_capture.device)
+    if (AudioDeviceGeneric* const device = self.m_capture.device;
+        device && !std::exchange(self.m_hasStopped, true))
         device->Stop();
 
     const std::lock_guard lock(live().mutex);
@@ -103,6 +106,23 @@ void AudioParser::letGo(std::unique_ptr<AudioParser> parser, std::unique_ptr<loc
     ++live().lettingGo;
     // After the slot that runs the loop has returned; at the latest as the thread ends.
     parser.release()->deleteLater();
+}
+
+bool AudioParser::end(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture)
+{
+    if (parser->isCaptureThread()) {
+        letGo(std::move(parser), std::move(capture));
+        return false;
+    }
+    parser->stopCapture();
+    while (!parser->m_thread->wait(kCallPollMs)) {
+        if (capture->hostCalls->letGoOfACall()) {
+            letGo(std::move(parser), std::move(capture));
+            return true;
+        }
+    }
+    parser.reset();
+    return false;
 }
 
 void AudioParser::startParsePacket()
@@ -197,9 +217,7 @@ void AudioParser::endCapture()
 
     // One that was let go ends on its own thread, where the loop has returned already.
     if (!m_ownCapture) {
-        waitForOpen();
-        if (AudioDeviceGeneric* const device = m_capture.device)
-            device->Stop();
+        stopCapture();
         qInfo("ZavAudioMicPlayer->audioParseThread :: begin wait");
         m_thread->wait();
         qInfo("ZavAudioMicPlayer->audioParseThread :: end wait");
@@ -210,6 +228,15 @@ void AudioParser::endCapture()
     if (m_device)
         m_device->Terminate();
     m_device.reset();
+}
+
+void AudioParser::stopCapture()
+{
+    if (std::exchange(m_hasStopped, true))
+        return;
+    waitForOpen();
+    if (AudioDeviceGeneric* const device = m_capture.device)
+        device->Stop();
 }
 
 void AudioParser::waitForOpen()

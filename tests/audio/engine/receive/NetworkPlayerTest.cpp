@@ -5,6 +5,7 @@
 #include "support/HostSettings.h"
 #include "support/LogCapture.h"
 #include "support/Wait.h"
+#include "support/WaitingHost.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -252,46 +253,22 @@ TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
 
 TEST_P(EachOutput, ClosesWhileItsRetransmissionRequestWaitsForTheHostsThread)
 {
-    static std::atomic<bool> waitForTheHost = false;
-    static std::atomic<bool> isWaiting = false;
-    static std::atomic<bool> isClosing = false;
     ZavMediaProtocol::setRetransWebcamAudioCallback([](uint64_t, uint64_t, std::vector<unsigned>&) {
-        if (!waitForTheHost.exchange(false))
-            return true;
-        isWaiting = true;
-        while (!isClosing)
-            std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(100ms); // The close is under way.
-        // As a host does whose transport lives on its own thread.
-        QMetaObject::invokeMethod(
-            qApp, [] {}, Qt::BlockingQueuedConnection);
-        isWaiting = false;
+        WaitingHost::inCall();
         return true;
     });
-
     auto player = open(AUDIO_REMOTE_WEBCAM);
     QObject::connect(player.get(), &AudioPlayer::volumeChanged, [](float) {});
     player->openVolNotify();
     std::vector<WirePacket> packets = tonePackets(500, 20);
     std::erase_if(packets, [](const WirePacket& packet) { return frameCounterOf(packet) % 10 == 0; });
     const RemoteSpeaker speaker(kClassRoom, kRemoteUser, std::move(packets));
-    waitForTheHost = true;
-    ASSERT_TRUE(waitUntil([] { return isWaiting.load(); }));
 
-    std::atomic<bool> hasClosed = false;
-    std::thread watchdog([&] {
-        if (!waitUntil([&] { return hasClosed.load(); }, 30s)) {
-            std::fputs("the close has not returned\n", stderr);
-            std::_Exit(1);
-        }
-    });
-    isClosing = true;
-    EXPECT_EQ(player->close_audio(), 0);
-    hasClosed = true;
-    watchdog.join();
+    WaitingHost::arm();
+    WaitingHost::closeWhileACallWaits([&] { EXPECT_EQ(player->close_audio(), 0); });
     // Before the request has come back, whose answer and whose level are then dropped.
     player.reset();
-    EXPECT_TRUE(waitUntil([] { return !isWaiting.load(); }));
+    EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
     ZavMediaProtocol::setRetransWebcamAudioCallback(nullptr);
 }
 

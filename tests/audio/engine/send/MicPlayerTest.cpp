@@ -5,6 +5,7 @@
 #include "support/HostSettings.h"
 #include "support/LogCapture.h"
 #include "support/Wait.h"
+#include "support/WaitingHost.h"
 
 #include <QThread>
 
@@ -325,6 +326,19 @@ TEST_P(EachMicrophone, MayBeClosedOrDeletedFromItsOwnSignals)
         }
         EXPECT_FALSE(std::ranges::any_of(log.lines(), isQtMisuse)) << log.lines().join('\n').toStdString();
     }
+}
+
+TEST_F(MicPlayer, ClosesWhileItsLevelSlotWaitsForTheHostsThread)
+{
+    auto microphone = open(AUDIO_MICPHONE);
+    QObject::connect(microphone.get(), &AudioPlayer::volumeChanged, &WaitingHost::inCall);
+    microphone->openVolNotify();
+
+    WaitingHost::arm();
+    WaitingHost::closeWhileACallWaits([&] { EXPECT_EQ(microphone->close_audio(), 0); });
+    // A player goes only once its signal is over.
+    EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
+    EXPECT_EQ(microphone->open_audio(microphoneId()), 0);
 }
 
 TEST_F(MicPlayer, MayBeDeletedOnItsCaptureThreadWhileItAsksToBeReopened)
