@@ -22,7 +22,7 @@ public:
     /// Fills `chunk` with the next 10 ms. False leaves this player out of the mix. Playout thread.
     virtual bool read_frame(PlayoutChunk& chunk) = 0;
 
-    /// Right after `read_frame`: what the mixer is to call once it reads no player, if anything.
+    /// Right before `read_frame`: what the mixer is to call after it, once it reads no player, if anything.
     virtual std::shared_ptr<MixerFollowUp> takeFollowUp() { return nullptr; }
 
     /// The host wants remote webcam audio held back this long. Other players have no use for it.

@@ -35,9 +35,10 @@ void ZavAudioMixer::mix(MixFrame& frame)
     int count = 0;
     size_t followUps = 0;
     m_players.forEach([&](MixerInput& player) {
-        count += player.read_frame(m_slots[count]);
+        // First: a player may go from inside its read.
         if (auto followUp = player.takeFollowUp())
             m_followUps[followUps++] = std::move(followUp);
+        count += player.read_frame(m_slots[count]);
     });
     mix_slots(count, frame.playout);
     m_farEndResampler.resample(frame.playout, frame.farEnd);
