@@ -6,6 +6,7 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 /// The capture thread of one open sending player: it makes the device and runs its loop, and with it the
@@ -50,9 +51,11 @@ private:
     bool capture();
 
     void endCapture();
-    /// Once the device is there, stops it. The loop then returns.
-    void stopCapture();
-    void waitForOpen();
+    /// Once the device is there, stops it. The loop then returns. False when `letGoOfACall` let go of a call
+    /// into the host that the open makes.
+    bool stopCapture(const std::function<bool()>& letGoOfACall);
+    bool waitForOpen(const std::function<bool()>& letGoOfACall);
+    bool waitForThread(const std::function<bool()>& letGoOfACall);
     /// False once the process exits.
     bool beginLoop();
     static void endEveryCapture(QDeadlineTimer deadline);

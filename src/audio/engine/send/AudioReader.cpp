@@ -193,8 +193,10 @@ bool AudioReader::compute_volume_level()
         if (!gate.enter())
             return false;
         emit player.volumeChanged(told);
-        if (!gate.leave())
+        if (!gate.leave()) {
+            m_capture.playerHasLetGo = true;
             return false;
+        }
     }
     return !m_capture.playerHasLetGo;
 }
@@ -223,6 +225,7 @@ void AudioReader::send_audio_packet()
     const int classRoomID = m_sender.classRoomID;
     if (m_capture.hostCalls->enter()) {
         send(classRoomID, reinterpret_cast<const char*>(packet.data()), packet.size());
-        m_capture.hostCalls->leave();
+        if (!m_capture.hostCalls->leave())
+            m_capture.playerHasLetGo = true;
     }
 }

@@ -328,17 +328,24 @@ TEST_P(EachMicrophone, MayBeClosedOrDeletedFromItsOwnSignals)
     }
 }
 
-TEST_F(MicPlayer, ClosesWhileItsLevelSlotWaitsForTheHostsThread)
+TEST_F(MicPlayer, ClosesWhileItsSlotWaitsForTheHostsThread)
 {
-    auto microphone = open(AUDIO_MICPHONE);
-    QObject::connect(microphone.get(), &AudioPlayer::volumeChanged, &WaitingHost::inCall);
-    microphone->openVolNotify();
+    // While it opens, and while it captures.
+    for (const bool whileOpening : {true, false}) {
+        const auto microphone = create(AUDIO_MICPHONE);
+        if (whileOpening)
+            QObject::connect(microphone.get(), &AudioPlayer::micphoneReady, &WaitingHost::inCall);
+        else
+            QObject::connect(microphone.get(), &AudioPlayer::volumeChanged, &WaitingHost::inCall);
+        microphone->openVolNotify();
+        WaitingHost::arm();
+        ASSERT_EQ(microphone->open_audio(microphoneId()), 0);
 
-    WaitingHost::arm();
-    WaitingHost::closeWhileACallWaits([&] { EXPECT_EQ(microphone->close_audio(), 0); });
-    // A player goes only once its signal is over.
-    EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
-    EXPECT_EQ(microphone->open_audio(microphoneId()), 0);
+        WaitingHost::closeWhileACallWaits([&] { EXPECT_EQ(microphone->close_audio(), 0); });
+        // A player goes only once its signal is over.
+        EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
+        EXPECT_EQ(microphone->open_audio(microphoneId()), 0) << whileOpening;
+    }
 }
 
 TEST_F(MicPlayer, MayBeDeletedOnItsCaptureThreadWhileItAsksToBeReopened)
