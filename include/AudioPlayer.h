@@ -28,7 +28,11 @@ enum AudioPlayerType : int {
 /// An `int` result is 0 for success, and -1 for a failure or an operation that this type of player does
 /// not have; such an operation leaves its arguments alone. Call a player from one thread at a time.
 /// A host's slot for a player's signals may close or delete it, also on a sender's capture thread, and a
-/// retransmission callback may close the remote player that asks; it must not delete it there.
+/// retransmission callback may close the remote player that asks; it must not delete it there. A close does
+/// not wait for a call into the host that is on its way (a sender's send callback or level signal, a remote
+/// player's retransmission request or level signal), which may wait for the host's thread in turn; what such
+/// a call brings after the close is dropped. Deleting a player waits for a signal of its own that is on its
+/// way.
 class ZAV_EXPORT AudioPlayer : public QObject {
     Q_OBJECT
 

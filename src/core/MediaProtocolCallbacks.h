@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZavMediaProtocol.h"
+#include "core/OutsideWait.h"
 
 #include <atomic>
 #include <string>
@@ -19,6 +20,7 @@ public:
     Result operator()(Args... args) const
     {
         const auto function = m_function.load();
+        const OutsideWait inTheHost;
         return function ? function(std::forward<Args>(args)...) : Result{unsetAnswer...};
     }
 

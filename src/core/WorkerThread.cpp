@@ -1,5 +1,6 @@
 #include "core/WorkerThread.h"
 
+#include "core/OutsideWait.h"
 #include "platform/ProcessExit.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,14 @@ namespace {
 constexpr qint64 kExitPatienceMs = 4000;
 /// Each thread gets as long at least, since one that is stuck would otherwise leave none for the rest.
 constexpr qint64 kLeastPatienceMs = 100;
+/// The most that a thread's own work may hold up an exit: ample for a lesson's file on a slow disk, and still
+/// an end for one that waits on a file that is not what it seems, such as a pipe.
+constexpr qint64 kMostOwnWorkMs = 60'000;
+/// How often the exit looks at whether a thread that it waits for works or waits outside the engine.
+constexpr unsigned long kOwnWorkPollMs = 20;
+
+/// The count of `OutsideWait`s of the calling thread, when it is a worker's.
+thread_local std::atomic<int>* outsideWaits = nullptr;
 
 } // namespace
 
@@ -105,6 +114,7 @@ void WorkerThread::endAndDelete(QObject* worker)
 
 void WorkerThread::run()
 {
+    outsideWaits = &m_outsideWaits;
     exec();
     if (m_retiredWorker) {
         m_retiredWorker.reset();
@@ -159,10 +169,19 @@ bool WorkerThread::endAtExit(QDeadlineTimer& deadline)
     if (m_patience == Patience::Limited)
         return wait(std::max(deadline.remainingTime(), kLeastPatienceMs));
 
-    // The others keep their seconds, which a sound system that holds one of them up may need.
+    // The others keep the seconds that its own work takes, since a sound system that holds one of them up
+    // may need them. What it waits for outside the engine takes from them.
+    const QDeadlineTimer ownWork(kMostOwnWorkMs);
     const qint64 remainingMs = deadline.remainingTime();
-    wait();
-    deadline.setRemainingTime(remainingMs);
+    const qint64 shareMs = std::max(remainingMs, kLeastPatienceMs);
+    qint64 outsideMs = 0;
+    while (!wait(kOwnWorkPollMs)) {
+        if (m_outsideWaits > 0)
+            outsideMs += kOwnWorkPollMs;
+        if (outsideMs >= shareMs || ownWork.hasExpired())
+            return false;
+    }
+    deadline.setRemainingTime(std::max(remainingMs - outsideMs, qint64{0}));
     return true;
 }
 
@@ -170,4 +189,16 @@ void WorkerThread::leaveBehind(const QString& what)
 {
     qWarning().noquote() << what << "has not ended in time, so it is left behind";
     skipStaticDestructionAtExit();
+}
+
+OutsideWait::OutsideWait()
+{
+    if (outsideWaits)
+        ++*outsideWaits;
+}
+
+OutsideWait::~OutsideWait()
+{
+    if (outsideWaits)
+        --*outsideWaits;
 }

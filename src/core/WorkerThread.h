@@ -22,8 +22,9 @@ public:
         /// Its share of a few seconds: it may be caught in a call that never returns, such as a sound
         /// system's that waits for a server which went away.
         Limited,
-        /// Until it has ended, and without taking from the others' seconds: what it still does is bounded by
-        /// its own work, such as finishing a file on a slow disk, and would be lost if it were cut.
+        /// Until it has ended, for as long as it does its own work, such as finishing a file on a slow disk,
+        /// which would be lost if it were cut; that takes nothing from the others' seconds. While it waits
+        /// outside the engine (`OutsideWait`), on the host or the network, it has only its share of them.
         UntilItEnds,
     };
 
@@ -73,5 +74,6 @@ private:
     std::atomic<int> m_residents = 1;         ///< Workers that live here.
     std::atomic<int> m_working = 1;           ///< Of those, the ones that have not been asked to stop.
     std::atomic<bool> m_isLeftBehind = false; ///< Stuck at exit, and never waited for again.
+    std::atomic<int> m_outsideWaits = 0;      ///< `OutsideWait`s that live on this thread.
     std::unique_ptr<QObject> m_retiredWorker; ///< The last one, deleted once the event loop has ended.
 };

@@ -6,6 +6,8 @@
 #include "support/Wait.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 
 #include <atomic>
 #include <cstdio>
@@ -56,6 +58,10 @@ struct HostStatic {
     runEventsFor(1s);
 
     isTheDiskSlow = true;
+    QFile time(HostServers::path("exit-time"));
+    time.open(QIODevice::WriteOnly);
+    time.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()));
+    time.close();
     // Whatever happens, the parent hears of it within the limit.
     alarm(60);
     if (end == HostEnd::ReturnsFromMain) {
@@ -81,6 +87,9 @@ TEST_P(SlowDiskHost, EndsWithTheLessonFinishedAndItsOwnHandlersRun)
     const QString file = HostServers::path("lesson.mp4");
     EXPECT_EXIT(recordAndEnd(GetParam()), testing::ExitedWithCode(0),
                 "the host's exit handler runs.*the host's static object is destroyed");
+    if (QFile time(HostServers::path("exit-time")); time.open(QIODevice::ReadOnly))
+        std::printf("the exit took %lld ms\n",
+                    QDateTime::currentMSecsSinceEpoch() - time.readAll().toLongLong());
     expectPlays(file, 0.5);
     expectIndexFirst(file);
 }

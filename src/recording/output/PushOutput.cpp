@@ -1,6 +1,7 @@
 #include "recording/output/PushOutput.h"
 
 #include "core/Clock.h"
+#include "core/OutsideWait.h"
 
 #include <QDebug>
 
@@ -38,8 +39,10 @@ PushOutput::~PushOutput()
     finish();
 
     // Looking up a host's name can't be cut off, which is why `finish` does not wait for this.
-    if (m_thread.joinable())
+    if (m_thread.joinable()) {
+        const OutsideWait onTheNetwork;
         m_thread.join();
+    }
 }
 
 bool PushOutput::goesToTheNetwork() const
@@ -81,6 +84,7 @@ void PushOutput::finish()
     std::unique_lock lock(m_mutex);
     m_isFinishing = true;
     m_changed.notify_all();
+    const OutsideWait onTheNetwork;
     if (m_state == State::Open && !m_isCutOff)
         m_changed.wait_for(lock, kGraceToFinish, [this] { return !m_isSending; });
     m_isCutOff = true;

@@ -33,9 +33,21 @@ void ZavAudioMixer::remove_player(MixerInput* player)
 void ZavAudioMixer::mix(MixFrame& frame)
 {
     int count = 0;
-    m_players.forEach([&](MixerInput& player) { count += player.read_frame(m_slots[count]); });
+    size_t followUps = 0;
+    m_players.forEach([&](MixerInput& player) {
+        // First: a player may go from inside its read.
+        if (auto followUp = player.takeFollowUp())
+            m_followUps[followUps++] = std::move(followUp);
+        count += player.read_frame(m_slots[count]);
+    });
     mix_slots(count, frame.playout);
     m_farEndResampler.resample(frame.playout, frame.farEnd);
+
+    // Once no player is being read, so that a close, which waits for a read, does not wait for the host.
+    for (auto& followUp : std::span(m_followUps).first(followUps)) {
+        followUp->callHost();
+        followUp.reset();
+    }
 }
 
 void ZavAudioMixer::mix_slots(int count, PlayoutChunk& mixed)

@@ -63,6 +63,7 @@ private:
 
     CallList<MixerInput> m_players{kMaxPlayers};
     std::array<PlayoutChunk, kMaxPlayers> m_slots{};
+    std::array<std::shared_ptr<MixerFollowUp>, kMaxPlayers> m_followUps; ///< Of the round in progress.
     std::array<Limiter, kMaxPlayers + 1> m_limiters; ///< One for each number of players that sound at once.
     ZavResampler m_farEndResampler{kPlayoutFormat.sampleRate, kVoiceFormat.sampleRate, 1, 1};
 };

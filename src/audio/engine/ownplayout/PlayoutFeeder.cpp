@@ -30,12 +30,6 @@ PlayoutFeeder::PlayoutFeeder(Pull pull, std::shared_ptr<PlayoutHandOver> handOve
     post([this] { m_feedTimer.start(kFeedIntervalMs); });
 }
 
-void PlayoutFeeder::detach()
-{
-    const std::lock_guard lock(m_pullMutex);
-    m_isDetached = true;
-}
-
 void PlayoutFeeder::quit()
 {
     m_feedTimer.stop();
@@ -68,7 +62,6 @@ int PlayoutFeeder::chunksToPull(int64_t nowMs)
 
 bool PlayoutFeeder::pullChunk()
 {
-    const std::lock_guard lock(m_pullMutex);
     if (m_isDetached)
         return false;
     m_pull(m_chunk);

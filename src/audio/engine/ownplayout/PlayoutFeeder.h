@@ -5,9 +5,9 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 
 class PlayoutHandOver;
@@ -21,13 +21,14 @@ class PlayoutFeeder final : public Worker {
     Q_OBJECT
 
 public:
-    /// Fills its argument with sound in the playout format. Called on the feeder's thread.
+    /// Fills its argument with sound in the playout format. Called on the feeder's thread. It may call the
+    /// host, and so may still be under way after `detach`: it must hold all that it uses.
     using Pull = std::function<void(std::span<int16_t>)>;
 
     PlayoutFeeder(Pull pull, std::shared_ptr<PlayoutHandOver> handOver);
 
-    /// Waits for a pull in progress, after which none follows. Any thread, and from inside a pull.
-    void detach();
+    /// No pull begins from now on. One in progress is not waited for. Any thread, and from inside a pull.
+    void detach() { m_isDetached = true; }
 
 private:
     void quit() override;
@@ -37,8 +38,7 @@ private:
 
     const Pull m_pull;
     const std::shared_ptr<PlayoutHandOver> m_handOver;
-    std::recursive_mutex m_pullMutex;
-    bool m_isDetached = false; ///< Guarded by `m_pullMutex`.
+    std::atomic<bool> m_isDetached = false;
 
     QTimer m_feedTimer;
     /// While the output takes nothing: the time up to which the sound due is pulled.

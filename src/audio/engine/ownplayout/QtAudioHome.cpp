@@ -5,10 +5,12 @@
 #include "core/WorkerThread.h"
 
 #include <QAudioDeviceInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 
 namespace {
@@ -29,19 +31,35 @@ void letQtsThreadGoQuiet(QDeadlineTimer deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
 }
 
+/// How long a new home may take to make Qt's statics: ample for a sound server on the same machine. One
+/// that takes longer may be caught for good, and leaves the exit to the workers' deadline.
+constexpr auto kMostFirstUse = std::chrono::seconds(2);
+
 /// Never stopped: it is halted when the application object goes or the process exits.
 class Home final : public Worker {
 public:
     Home()
         : Worker("QtAudio")
     {
-        post([] {
+        post([this] {
             QAudioDeviceInfo::defaultOutputDevice();
             // Qt's sound system goes with the statics made by now, and no output must be at work then.
             WorkerThread::endBeforeLaterStatics();
+            m_madeStatics.release();
         });
         WorkerThread::atExit(letQtsThreadGoQuiet);
     }
+
+    /// Returns once the first use has made Qt's statics, so that an exit from now on finds the workers'
+    /// end hooked in ahead of their destruction. This thread is not waited for.
+    void waitForStatics()
+    {
+        if (QThread::currentThread() != thread() && m_madeStatics.try_acquire_for(kMostFirstUse))
+            m_madeStatics.release();
+    }
+
+private:
+    std::binary_semaphore m_madeStatics{0};
 };
 
 } // namespace
@@ -49,11 +67,14 @@ public:
 Worker& QtAudioHome::neighbour()
 {
     static auto* const mutex = new std::mutex;
-    static Worker* home = nullptr;
+    static Home* home = nullptr;
     const std::lock_guard lock(*mutex);
     // A host may make another application object once the first has gone, and with it the thread.
-    if (!home || home->isStopping())
+    if (!home || home->isStopping()) {
         home = makeWorker<Home>().release();
+        // An exit in the middle of that first use would destroy the statics under it.
+        home->waitForStatics();
+    }
     return *home;
 }
 

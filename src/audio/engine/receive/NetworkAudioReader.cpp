@@ -61,6 +61,17 @@ void NetworkAudioReader::set_delay_ms(int delayMs)
 
 void NetworkAudioReader::read_audio_data(std::span<int16_t> out)
 {
+    // A frame at a time, so that each request goes out as it falls due.
+    while (!out.empty()) {
+        const size_t part = std::min(out.size(), m_unread.empty() ? m_frame.size() : m_unread.size());
+        fill(out.first(part));
+        ask_for_missing();
+        out = out.subspan(part);
+    }
+}
+
+void NetworkAudioReader::fill(std::span<int16_t> out)
+{
     while (!out.empty()) {
         if (m_unread.empty()) {
             const int decoded = decode_audio_frame();
@@ -98,21 +109,24 @@ std::optional<JitterQueue::Frame> NetworkAudioReader::get_audio_packet()
 {
     if (++m_popsSinceRequest == kPopsPerRequest) {
         m_popsSinceRequest = 0;
-        request_retransmission();
+        note_missing();
     }
     const std::lock_guard lock(m_queueMutex);
     return m_queue.pop();
 }
 
-void NetworkAudioReader::request_retransmission()
+void NetworkAudioReader::note_missing()
 {
-    {
-        const std::lock_guard lock(m_queueMutex);
-        m_queue.listMissing(m_missing);
-        m_missing.resize(std::min(m_missing.size(), m_resendCredit.ids()));
-        m_resendCredit.spend(m_missing.size());
-    }
+    const std::lock_guard lock(m_queueMutex);
+    m_queue.listMissing(m_missing);
+    m_missing.resize(std::min(m_missing.size(), m_resendCredit.ids()));
+    m_resendCredit.spend(m_missing.size());
+}
+
+void NetworkAudioReader::ask_for_missing()
+{
     // Outside the lock: the host's transport may take a lock of its own that it also holds while it feeds.
     if (!m_missing.empty())
         m_retransmit(m_missing);
+    m_missing.clear();
 }

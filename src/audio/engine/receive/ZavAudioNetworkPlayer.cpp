@@ -27,18 +27,23 @@ NetworkAudioReader::Retransmit askHost(bool isWebcam, int64_t cid, int64_t uid)
 
 } // namespace
 
-ZavAudioNetworkPlayer::ZavAudioNetworkPlayer() = default;
+ZavAudioNetworkPlayer::ZavAudioNetworkPlayer()
+    : m_self(std::make_shared<NetworkVoice::Player>(this))
+{
+}
 
 ZavAudioNetworkPlayer::~ZavAudioNetworkPlayer()
 {
     qInfo().noquote().nospace() << "ZavAudioNetworkPlayer::~ZavAudioNetworkPlayer(), name " << objectName();
     close_audio();
+    const std::lock_guard lock(m_self->mutex);
+    m_self->player = nullptr;
 }
 
 bool ZavAudioNetworkPlayer::canOpen()
 {
     const int type = get_player_type();
-    if (m_reader)
+    if (m_voice)
         qWarning("ZavAudioNetworkPlayer:: audio has started, stop last one, then start again");
     else if (classRoomID == -1 || remoteUserID == -1)
         qWarning("-1 == classRoomID || -1 == remoteUserID, set them firstly");
@@ -61,7 +66,7 @@ int ZavAudioNetworkPlayer::open_audio(const QString&)
     auto reader = std::make_unique<NetworkAudioReader>(askHost(m_isWebcam, classRoomID, remoteUserID));
     if (!reader->init_opus_audio_decode())
         return -1;
-    m_reader = std::move(reader);
+    m_voice = std::make_shared<NetworkVoice>(std::move(reader), m_self, m_tellsLevel);
 
     if (ZavAudioProcess::instance()->aec_enabled())
         ZavAudioMixer::instance()->add_player(this);
@@ -74,7 +79,12 @@ int ZavAudioNetworkPlayer::open_audio(const QString&)
 void ZavAudioNetworkPlayer::startOwnPlayout()
 {
     auto handOver = std::make_shared<PlayoutHandOver>(kHandOverSamples, Clock::nowMs());
-    m_feeder = makeWorker<PlayoutFeeder>([this](std::span<int16_t> out) { read(out); }, handOver);
+    m_feeder = makeWorker<PlayoutFeeder>(
+        [voice = m_voice](std::span<int16_t> out) {
+            voice->fill(out);
+            voice->callHost();
+        },
+        handOver);
     m_playout = makeWorker<NetworkAudioPlayout>(std::move(handOver));
     connect(this, &ZavAudioNetworkPlayer::readAudioRequested, m_playout.get(),
             &NetworkAudioPlayout::startReadAudio);
@@ -85,11 +95,12 @@ void ZavAudioNetworkPlayer::startOwnPlayout()
 int ZavAudioNetworkPlayer::close_audio()
 {
     qInfo("ZavAudioNetworkPlayer::--------- close_audio ------");
-    if (!m_reader) {
+    if (!m_voice) {
         qWarning("ZavAudioNetworkPlayer::no audio is started");
         return 0;
     }
 
+    m_voice->close();
     ZavAudioMixer::unregister_network_player(this);
     if (m_playout) {
         disconnect(this, &ZavAudioNetworkPlayer::readAudioRequested, nullptr, nullptr);
@@ -99,46 +110,41 @@ int ZavAudioNetworkPlayer::close_audio()
     } else {
         ZavAudioMixer::instance()->remove_player(this);
     }
-    m_reader.reset();
+    m_voice.reset();
     return 0;
 }
 
 int ZavAudioNetworkPlayer::openVolNotify()
 {
     qInfo() << this << "ZavAudioNetworkPlayer------ openVolNotify ------";
-    m_level.setEnabled(true);
+    m_tellsLevel = true;
+    if (m_voice)
+        m_voice->setTellsLevel(true);
     return 0;
 }
 
 int ZavAudioNetworkPlayer::closeVolNotify()
 {
-    m_level.setEnabled(false);
+    m_tellsLevel = false;
+    if (m_voice)
+        m_voice->setTellsLevel(false);
     qInfo().nospace() << this << " ZavAudioNetworkPlayer ------ closeVolNotify ------";
     return 0;
 }
 
 void ZavAudioNetworkPlayer::feed_audio_data(uint32_t transportSeq, std::span<const uint8_t> packet)
 {
-    m_reader->put_audio_packet(transportSeq, packet);
+    m_voice->reader().put_audio_packet(transportSeq, packet);
 }
 
 void ZavAudioNetworkPlayer::set_delay_ms(int delayMs)
 {
     if (m_isWebcam)
-        m_reader->set_delay_ms(delayMs);
+        m_voice->reader().set_delay_ms(delayMs);
 }
 
 bool ZavAudioNetworkPlayer::read_frame(PlayoutChunk& chunk)
 {
-    read(chunk);
+    m_voice->fill(chunk);
     return true;
-}
-
-void ZavAudioNetworkPlayer::read(std::span<int16_t> out)
-{
-    // The host may close this player from the retransmission request that the read makes.
-    const std::shared_ptr<NetworkAudioReader> reader = m_reader;
-    reader->read_audio_data(out);
-    if (const auto level = m_level.add(out))
-        emit volumeChanged(*level);
 }

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kCoreAudioThroughDsp = 2;
 constexpr int kLongOpenMs = 10 * 60 * 1000;
+/// How often a close looks at whether the capture thread has gone into a call to the host meanwhile.
+constexpr unsigned long kCallPollMs = 10;
 
 /// A host may leave a player open when it exits, and its thread must not run into static destruction.
 struct LiveParsers {
@@ -95,7 +97,8 @@ void AudioParser::letGo(std::unique_ptr<AudioParser> parser, std::unique_ptr<loc
     disconnect(&self, nullptr, &player, nullptr);
     if (self.m_device)
         self.m_device->disconnect(&player);
-    if (AudioDeviceGeneric* const device = self.m_capture.device)
+    if (AudioDeviceGeneric* const device = self.m_capture.device;
+        device && !std::exchange(self.m_hasStopped, true))
         device->Stop();
 
     const std::lock_guard lock(live().mutex);
@@ -103,6 +106,32 @@ void AudioParser::letGo(std::unique_ptr<AudioParser> parser, std::unique_ptr<loc
     ++live().lettingGo;
     // After the slot that runs the loop has returned; at the latest as the thread ends.
     parser.release()->deleteLater();
+}
+
+bool AudioParser::end(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture)
+{
+    if (parser->isCaptureThread()) {
+        letGo(std::move(parser), std::move(capture));
+        return false;
+    }
+    // The open, and then the loop, may be calling the host.
+    HostCallGate& gate = *capture->hostCalls;
+    const auto letGoOfACall = [&] { return gate.letGoOfACall(); };
+    if (!parser->stopCapture(letGoOfACall) || !parser->waitForThread(letGoOfACall)) {
+        letGo(std::move(parser), std::move(capture));
+        return true;
+    }
+    parser.reset();
+    return false;
+}
+
+bool AudioParser::waitForThread(const std::function<bool()>& letGoOfACall)
+{
+    while (!m_thread->wait(kCallPollMs)) {
+        if (letGoOfACall())
+            return false;
+    }
+    return true;
 }
 
 void AudioParser::startParsePacket()
@@ -138,8 +167,13 @@ bool AudioParser::openMicrophone()
 
     const bool initialized = initialize();
 
-    // Not sooner: a host answers this signal by reading or setting the volume.
-    emit m_sender.player.micphoneReady();
+    // Not sooner: a host answers this signal by reading or setting the volume. A close that lets go of it
+    // meanwhile is seen as the capture begins.
+    if (HostCallGate& gate = *m_capture.hostCalls; gate.enter()) {
+        emit m_sender.player.micphoneReady();
+        if (!gate.leave())
+            m_capture.playerHasLetGo = true;
+    }
     qInfo("micphone is ready");
 
     if (initialized)
@@ -197,9 +231,7 @@ void AudioParser::endCapture()
 
     // One that was let go ends on its own thread, where the loop has returned already.
     if (!m_ownCapture) {
-        waitForOpen();
-        if (AudioDeviceGeneric* const device = m_capture.device)
-            device->Stop();
+        stopCapture([] { return false; });
         qInfo("ZavAudioMicPlayer->audioParseThread :: begin wait");
         m_thread->wait();
         qInfo("ZavAudioMicPlayer->audioParseThread :: end wait");
@@ -212,18 +244,34 @@ void AudioParser::endCapture()
     m_device.reset();
 }
 
-void AudioParser::waitForOpen()
+bool AudioParser::stopCapture(const std::function<bool()>& letGoOfACall)
+{
+    if (m_hasStopped)
+        return true;
+    if (!waitForOpen(letGoOfACall))
+        return false;
+    m_hasStopped = true;
+    if (AudioDeviceGeneric* const device = m_capture.device)
+        device->Stop();
+    return true;
+}
+
+bool AudioParser::waitForOpen(const std::function<bool()>& letGoOfACall)
 {
     const int64_t startMs = Clock::nowMs();
-    if (!m_opened.tryAcquire(1, kLongOpenMs)) {
-        const std::string text = R"({"long time":Y})";
-        qInfo().nospace() << "send_close_audio_long_time: " << text.c_str();
-        MediaProtocolCallbacks::reportStatistics(true, "aClose", "", text);
-
-        // Without a device to stop, the loop that follows the open would never end.
-        m_opened.acquire();
+    // Without a device to stop, the loop that follows the open would never end.
+    for (bool toldOfALongOpen = false; !m_opened.tryAcquire(1, kCallPollMs);) {
+        if (letGoOfACall())
+            return false;
+        if (!toldOfALongOpen && Clock::nowMs() - startMs >= kLongOpenMs) {
+            toldOfALongOpen = true;
+            const std::string text = R"({"long time":Y})";
+            qInfo().nospace() << "send_close_audio_long_time: " << text.c_str();
+            MediaProtocolCallbacks::reportStatistics(true, "aClose", "", text);
+        }
     }
     qInfo("wait %d ms for open auido", static_cast<int>(Clock::nowMs() - startMs));
+    return true;
 }
 
 bool AudioParser::beginLoop()

@@ -6,6 +6,7 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 /// The capture thread of one open sending player: it makes the device and runs its loop, and with it the
@@ -27,6 +28,11 @@ public:
     /// again, so the player may go at once.
     static void letGo(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture);
 
+    /// Ends the capture, from any thread. From the player's own, it waits for the capture thread, unless
+    /// that is calling the host, which may wait for the player's thread: it lets go of it then. Returns
+    /// whether it let go of such a call.
+    static bool end(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture);
+
 public slots:
     /// The thread's only work. Returns when the capture has failed or been ended.
     void startParsePacket();
@@ -45,7 +51,11 @@ private:
     bool capture();
 
     void endCapture();
-    void waitForOpen();
+    /// Once the device is there, stops it. The loop then returns. False when `letGoOfACall` let go of a call
+    /// into the host that the open makes.
+    bool stopCapture(const std::function<bool()>& letGoOfACall);
+    bool waitForOpen(const std::function<bool()>& letGoOfACall);
+    bool waitForThread(const std::function<bool()>& letGoOfACall);
     /// False once the process exits.
     bool beginLoop();
     static void endEveryCapture(QDeadlineTimer deadline);
@@ -58,6 +68,7 @@ private:
     std::unique_ptr<AudioDeviceGeneric> m_device; ///< The capture thread's until that has ended.
     std::unique_ptr<AudioReader> m_reader;
     bool m_hasEnded = false;
+    bool m_hasStopped = false;
 
     // Guarded by the lock of the list of live parsers, which the exit goes through.
     bool m_isLooping = false; ///< From the start of the capture loop on; `m_device` is there.

@@ -186,8 +186,18 @@ void AudioReader::listenToSelf()
 
 bool AudioReader::compute_volume_level()
 {
-    if (const auto level = m_sender.level.add(m_block))
-        emit m_sender.player.volumeChanged(m_capture.muted ? 0 : *level);
+    if (const auto level = m_sender.level.add(m_block)) {
+        AudioPlayer& player = m_sender.player;
+        const float told = m_capture.muted ? 0 : *level;
+        HostCallGate& gate = *m_capture.hostCalls;
+        if (!gate.enter())
+            return false;
+        emit player.volumeChanged(told);
+        if (!gate.leave()) {
+            m_capture.playerHasLetGo = true;
+            return false;
+        }
+    }
     return !m_capture.playerHasLetGo;
 }
 
@@ -212,5 +222,10 @@ void AudioReader::send_audio_packet()
     const std::span packet = AudioPacket::seal(m_packet, m_sender.frameCounter.next(), bytes);
     const auto& send =
         isMicrophone() ? MediaProtocolCallbacks::sendWebcamAudio : MediaProtocolCallbacks::sendScreenAudio;
-    send(m_sender.classRoomID, reinterpret_cast<const char*>(packet.data()), packet.size());
+    const int classRoomID = m_sender.classRoomID;
+    if (m_capture.hostCalls->enter()) {
+        send(classRoomID, reinterpret_cast<const char*>(packet.data()), packet.size());
+        if (!m_capture.hostCalls->leave())
+            m_capture.playerHasLetGo = true;
+    }
 }

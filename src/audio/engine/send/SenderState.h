@@ -3,8 +3,10 @@
 #include "AudioPlayer.h"
 #include "audio/engine/base/LevelReporter.h"
 #include "audio/engine/send/FrameCounter.h"
+#include "audio/engine/send/HostCallGate.h"
 
 #include <atomic>
+#include <memory>
 
 class AudioDeviceGeneric;
 
@@ -33,9 +35,11 @@ struct local_audio_state {
     /// Null until the capture thread has made and initialised it. Outlives that thread.
     std::atomic<AudioDeviceGeneric*> device = nullptr;
     std::atomic<float> softGain = 0; ///< 0 for none.
-    /// Set on the capture thread when the host closed the player from inside one of its signals. The sender
-    /// may be gone then, and the capture thread ends without it.
-    bool playerHasLetGo = false;
+    /// Set when the host closed the player from inside one of its signals, or while the capture thread was in
+    /// a call into the host. The sender may be gone then, and the capture thread ends without it.
+    std::atomic<bool> playerHasLetGo = false;
+    /// Shared with the player, which waits for a call that it let go of as it goes.
+    const std::shared_ptr<HostCallGate> hostCalls = std::make_shared<HostCallGate>();
     std::atomic<bool> muted = false;
     /// As last set; 0 for none. The host's thread, or the capture thread when a host answers `micphoneReady`.
     std::atomic<float> cachedVolume = 0;

@@ -77,6 +77,8 @@ ZavAudioMicPlayer::~ZavAudioMicPlayer()
     }
     qInfo() << this << "~ ~ ~ Destructed ....";
     close_audio();
+    for (const auto& gate : m_callsLetGo)
+        gate->waitForTheCall();
 }
 
 int ZavAudioMicPlayer::open_audio(const QString& deviceName)
@@ -130,12 +132,10 @@ int ZavAudioMicPlayer::close_audio()
         return 0;
     }
     QMetaObject::invokeMethod(m_monitor.get(), &QTimer::stop);
-    if (m_parser->isCaptureThread()) {
-        AudioParser::letGo(std::move(m_parser), std::move(m_capture));
-    } else {
-        m_parser.reset();
-        m_capture.reset();
-    }
+    std::erase_if(m_callsLetGo, [](const auto& gate) { return gate.use_count() == 1; });
+    const std::shared_ptr<HostCallGate> gate = m_capture->hostCalls;
+    if (AudioParser::end(std::move(m_parser), std::move(m_capture)))
+        m_callsLetGo.push_back(gate);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -133,4 +134,62 @@ TEST(NetworkPlayerExitDeathTest, EndsWellWhilePlayersPlayByThemselves)
     const SoundServer server;
     for (int exit = 0; exit < 50; ++exit)
         EXPECT_EXIT(exitWhilePlaying(exit % 2), testing::ExitedWithCode(0), "") << "exit " << exit;
+}
+
+namespace {
+
+/// Set in the hosts that `EndWithTheirStatusRightAfterAnOpen` starts.
+constexpr const char* kHostEnv = "ZAV_EXIT_RIGHT_AFTER_OPEN";
+/// The parent's sound server, since every process of the tests starts without one.
+constexpr const char* kHostServerEnv = "ZAV_EXIT_RIGHT_AFTER_OPEN_SERVER";
+constexpr int kHostStatus = 7;
+
+/// A host that opens two voices that play by themselves and exits within 40 ms, still in their start.
+[[noreturn]] void exitRightAfterAnOpen(unsigned seed)
+{
+    setHostSetting("ZAVCamera/AEC_ENABLED", "0");
+    for (int user = 1; user <= 2; ++user) {
+        AudioPlayer* const player = CreateAudioPlayer(AUDIO_REMOTE_WEBCAM);
+        player->setClassRoomID(1);
+        player->setRemoteUserID(user);
+        player->open_audio({});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(seed % 41));
+    alarm(std::chrono::duration_cast<std::chrono::seconds>(kMostExitTime).count());
+    std::exit(kHostStatus);
+}
+
+} // namespace
+
+TEST(NetworkPlayerExitDeathTest, EndWithTheirStatusRightAfterAnOpen)
+{
+    if (const QByteArray seed = qgetenv(kHostEnv); !seed.isEmpty()) {
+        qputenv("PULSE_SERVER", qgetenv(kHostServerEnv));
+        exitRightAfterAnOpen(seed.toUInt());
+    }
+
+    constexpr int kExits = 60;
+    constexpr int kAtOnce = 6; // As a busy machine would, the hosts get in each other's way.
+    const SoundServer server;
+    qputenv(kHostServerEnv, qgetenv("PULSE_SERVER"));
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString filter = "--gtest_filter=NetworkPlayerExitDeathTest.EndWithTheirStatusRightAfterAnOpen";
+    std::random_device seeds;
+    for (int first = 0; first < kExits; first += kAtOnce) {
+        std::vector<std::unique_ptr<QProcess>> hosts;
+        for (int i = 0; i < kAtOnce; ++i) {
+            auto& host = *hosts.emplace_back(std::make_unique<QProcess>());
+            host.setProcessChannelMode(QProcess::ForwardedChannels);
+            host.setStandardInputFile(QProcess::nullDevice());
+            qputenv(kHostEnv, QByteArray::number(seeds()));
+            host.start(self, {filter});
+        }
+        qunsetenv(kHostEnv);
+        for (auto& host : hosts) {
+            ASSERT_TRUE(host->waitForFinished(60'000));
+            EXPECT_EQ(host->exitStatus(), QProcess::NormalExit) << "exit " << first;
+            EXPECT_EQ(host->exitCode(), kHostStatus) << "exit " << first;
+        }
+    }
+    qunsetenv(kHostServerEnv);
 }

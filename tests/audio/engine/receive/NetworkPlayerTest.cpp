@@ -5,6 +5,7 @@
 #include "support/HostSettings.h"
 #include "support/LogCapture.h"
 #include "support/Wait.h"
+#include "support/WaitingHost.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -248,6 +249,27 @@ TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
     runEventsFor(200ms);
     EXPECT_EQ(player->close_audio(), 0);
     EXPECT_EQ(player->open_audio({}), 0);
+}
+
+TEST_P(EachOutput, ClosesWhileItsRetransmissionRequestWaitsForTheHostsThread)
+{
+    ZavMediaProtocol::setRetransWebcamAudioCallback([](uint64_t, uint64_t, std::vector<unsigned>&) {
+        WaitingHost::inCall();
+        return true;
+    });
+    auto player = open(AUDIO_REMOTE_WEBCAM);
+    QObject::connect(player.get(), &AudioPlayer::volumeChanged, [](float) {});
+    player->openVolNotify();
+    std::vector<WirePacket> packets = tonePackets(500, 20);
+    std::erase_if(packets, [](const WirePacket& packet) { return frameCounterOf(packet) % 10 == 0; });
+    const RemoteSpeaker speaker(kClassRoom, kRemoteUser, std::move(packets));
+
+    WaitingHost::arm();
+    WaitingHost::closeWhileACallWaits([&] { EXPECT_EQ(player->close_audio(), 0); });
+    // Before the request has come back, whose answer and whose level are then dropped.
+    player.reset();
+    EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
+    ZavMediaProtocol::setRetransWebcamAudioCallback(nullptr);
 }
 
 class NetworkPlayerByItself : public VoiceTest {

@@ -5,10 +5,12 @@
 #include "support/HostSettings.h"
 #include "support/LogCapture.h"
 #include "support/Wait.h"
+#include "support/WaitingHost.h"
 
 #include <QThread>
 
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <numeric>
 
@@ -326,6 +328,26 @@ TEST_P(EachMicrophone, MayBeClosedOrDeletedFromItsOwnSignals)
     }
 }
 
+TEST_F(MicPlayer, ClosesWhileItsSlotWaitsForTheHostsThread)
+{
+    // While it opens, and while it captures.
+    for (const bool whileOpening : {true, false}) {
+        const auto microphone = create(AUDIO_MICPHONE);
+        if (whileOpening)
+            QObject::connect(microphone.get(), &AudioPlayer::micphoneReady, &WaitingHost::inCall);
+        else
+            QObject::connect(microphone.get(), &AudioPlayer::volumeChanged, &WaitingHost::inCall);
+        microphone->openVolNotify();
+        WaitingHost::arm();
+        ASSERT_EQ(microphone->open_audio(microphoneId()), 0);
+
+        WaitingHost::closeWhileACallWaits([&] { EXPECT_EQ(microphone->close_audio(), 0); });
+        // A player goes only once its signal is over.
+        EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
+        EXPECT_EQ(microphone->open_audio(microphoneId()), 0) << whileOpening;
+    }
+}
+
 TEST_F(MicPlayer, MayBeDeletedOnItsCaptureThreadWhileItAsksToBeReopened)
 {
     AudioPlayer* const player = open(AUDIO_MICPHONE).release();
@@ -563,9 +585,22 @@ TEST(PlayersDeathTest, AHostMayExitWithItsPlayersOpen)
     }
 }
 
-/// A host whose slot never returns, on a thread of the engine that the exit waits for.
-[[noreturn]] void exitWithAStuckSlot(AudioPlayerType type)
+enum class HostInput { Unread, ReadByAThread };
+
+/// A host whose slot never returns, on a thread of the engine that the exit waits for. One of its own
+/// threads may wait for its input meanwhile, which never comes.
+[[noreturn]] void exitWithAStuckSlot(AudioPlayerType type, HostInput input = HostInput::Unread)
 {
+    if (input == HostInput::ReadByAThread) {
+        static int neverWritten[2];
+        if (pipe(neverWritten) != 0 || dup2(neverWritten[0], STDIN_FILENO) < 0)
+            std::_Exit(6);
+        std::thread([] {
+            std::string line;
+            std::getline(std::cin, line);
+            std::_Exit(9); // The input ended, which it never does.
+        }).detach();
+    }
     // Made before the engine: it goes only after the engine's exit, when the stuck slot might still use it.
     static const struct InUse {
         ~InUse() { std::_Exit(3); }
@@ -602,6 +637,13 @@ TEST(PlayersDeathTest, AThreadStuckInAHostsSlotIsLeftBehindWithTheStaticsItMayUs
     // The level of a sender is told on its capture thread, a mixed player's on the audio process's.
     for (const AudioPlayerType type : {AUDIO_MICPHONE, AUDIO_REMOTE_WEBCAM})
         EXPECT_EXIT(exitWithAStuckSlot(type), testing::ExitedWithCode(0), "left behind") << type;
+}
+
+TEST(PlayersDeathTest, AHostsThreadThatWaitsForItsInputHoldsUpNoExit)
+{
+    // Once a thread is left behind, the exit flushes the streams without the statics.
+    EXPECT_EXIT(exitWithAStuckSlot(AUDIO_REMOTE_WEBCAM, HostInput::ReadByAThread), testing::ExitedWithCode(0),
+                "left behind");
 }
 
 TEST(PlayersDeathTest, AHostMayCloseASenderFromItsSignalWhileItExits)
