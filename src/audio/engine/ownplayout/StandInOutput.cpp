@@ -6,9 +6,6 @@
 
 namespace {
 
-/// As much as Qt's output is given.
-constexpr int kQueueMs = 200;
-
 const StreamFormat kFormat{kPlayoutFormat.sampleRate, kPlayoutFormat.channels, SampleType::Int16};
 
 } // namespace
@@ -18,7 +15,8 @@ std::unique_ptr<StandInOutput> StandInOutput::open()
     auto speaker = SoundSystem::instance().defaultEndpoint(SoundFlow::Render);
     if (!speaker)
         return nullptr;
-    StreamRequest request{speaker->id, kFormat, static_cast<int>(kFormat.framesIn(kQueueMs * 1000)), {}};
+    StreamRequest request{
+        speaker->id, kFormat, static_cast<int>(kFormat.framesIn(kOutputBufferMs * 1000)), {}};
     auto stream = SoundSystem::instance().openPlayback(std::move(request));
     if (!stream)
         return nullptr;
@@ -38,15 +36,21 @@ StandInOutput::StandInOutput(SoundEndpoint speaker, std::unique_ptr<PlaybackStre
 
 void StandInOutput::writeFrom(PlayoutHandOver& handOver)
 {
-    PlayoutChunk chunk;
-    const auto capacity = static_cast<uint64_t>(kFormat.framesIn(kQueueMs * 1000));
-    for (;;) {
+    const auto held = [this] {
         const PlaybackPosition at = m_stream->position();
-        if (at.written - at.consumed + chunk.size() > capacity)
-            return;
+        return at.written - at.consumed;
+    };
+    PlayoutChunk chunk;
+    const auto capacity = static_cast<uint64_t>(kFormat.framesIn(kOutputBufferMs * 1000));
+    bool hasTaken = false;
+    while (held() + chunk.size() <= capacity) {
         const size_t samples = handOver.take(chunk, Clock::nowMs());
+        hasTaken = true;
         if (samples == 0 || !m_stream->write(std::as_bytes(std::span(chunk).first(samples))))
-            return;
+            break;
         m_stream->start();
     }
+    // A stream that has no room may have stood still, and what it holds is then not played yet.
+    if (hasTaken)
+        handOver.noteHeldByOutput(held(), Clock::nowMs());
 }

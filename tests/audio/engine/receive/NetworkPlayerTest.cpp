@@ -544,6 +544,40 @@ TEST_F(NetworkPlayer, TakesUpASenderThatStartsAgainEarlyAsSoonAsOneThatStartsAga
     EXPECT_LE(earlyMs, lateMs + 300);
 }
 
+TEST_F(NetworkPlayer, LosesNoStartOfAVoiceAndLittleElseWhenTheSpeakerStandsStillForAMoment)
+{
+    // As on a busy machine, where the sound server keeps its speaker waiting: twice, as the voice begins and
+    // 3 s into it.
+    constexpr auto kStandsStill = 600ms;
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    const auto standStill = [&] {
+        server.freeze();
+        std::this_thread::sleep_for(kStandsStill);
+        server.thaw();
+    };
+    {
+        const RemoteSpeaker voice(kClassRoom, kRemoteUser, tonePackets(500, 6));
+        standStill();
+        runEventsFor(3s);
+        standStill();
+        EXPECT_TRUE(waitUntil([&] { return voice.hasEnded(); }));
+    }
+    runEventsFor(1500ms);
+
+    const Samples heard = speaker.heard();
+    size_t first = 0;
+    while (first + kWireBlockSamples < heard.size() &&
+           amplitudeAt(std::span(heard).subspan(first, kWireBlockSamples), 500, kRate) <= 5000)
+        first += kWireBlockSamples;
+    const int ofTheStart = blocksOf(500, std::span(heard).subspan(first).first(
+                                             std::min<size_t>(25 * kWireBlockSamples, heard.size() - first)));
+    const int ofAll = blocksOf(500, speaker);
+    std::printf("heard %d ms of the first 500 ms and %d ms of 6 s\n", ofTheStart * 20, ofAll * 20);
+    EXPECT_GE(ofTheStart, 24);
+    // No more than what fell due past a moment's grace, each time.
+    EXPECT_GE(ofAll, 300 - 2 * (kStandsStill - 200ms) / 20ms - 3);
+}
+
 TEST_F(NetworkPlayer, AGoodStreamIsHeardAfterGarbage)
 {
     const auto player = open(AUDIO_REMOTE_WEBCAM);
