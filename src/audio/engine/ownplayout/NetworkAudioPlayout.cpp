@@ -128,7 +128,7 @@ bool NetworkAudioPlayout::openStandIn()
     releaseQtOutput();
     m_standIn = StandInOutput::open();
     if (m_standIn)
-        m_deviceName = QString::fromStdString(m_standIn->speakerName());
+        m_deviceName = m_standIn->speakerName();
     return m_standIn != nullptr;
 }
 
@@ -189,8 +189,8 @@ bool NetworkAudioPlayout::followDefaultSpeaker()
 
 void NetworkAudioPlayout::followWithStandIn()
 {
-    const auto speaker = SoundSystem::instance().defaultEndpoint(SoundFlow::Render);
-    if (!speaker || (m_standIn && speaker->id == m_standIn->speakerId())) {
+    const QString speaker = StandInOutput::defaultSpeakerName();
+    if (speaker.isEmpty() || (m_standIn && speaker == m_standIn->speakerName())) {
         qInfo("The audio devices has changed");
     } else if (openStandIn()) {
         qInfo().noquote().nospace() << "change to new audio out device, name is " << m_deviceName;
@@ -206,6 +206,7 @@ void NetworkAudioPlayout::writePeriods()
         if (!std::exchange(m_isInOutage, true)) {
             qInfo() << (m_output ? m_output->error() : QAudio::OpenError);
             m_outageBeganMs = Clock::nowMs();
+            m_handOver->noteOutputLost();
         }
         reviveOutput();
     }

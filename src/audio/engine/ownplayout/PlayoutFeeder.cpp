@@ -77,7 +77,7 @@ int PlayoutFeeder::chunksAhead()
                             ? 0
                             : static_cast<int>((kAheadSamples - ahead + m_chunk.size() - 1) / m_chunk.size());
     // Should the output take nothing from now on, what falls due after all that it has been handed is pulled.
-    m_unheard.handedUntil(m_handOver->aheadUntilMs() + int64_t{chunks} * kChunkMs);
+    m_unheard.handedUntil(m_handOver->handedUntilMs() + int64_t{chunks} * kChunkMs);
     return chunks;
 }
 

@@ -45,6 +45,13 @@ void PlayoutHandOver::noteHeldByOutput(size_t samples, int64_t nowMs)
     const std::lock_guard lock(m_mutex);
     m_heldByOutput = samples;
     m_heldSinceMs = nowMs;
+    m_isOutputLost = false;
+}
+
+void PlayoutHandOver::noteOutputLost()
+{
+    const std::lock_guard lock(m_mutex);
+    m_isOutputLost = true;
 }
 
 size_t PlayoutHandOver::size() const
@@ -59,11 +66,11 @@ size_t PlayoutHandOver::ahead() const
     return m_size + m_heldByOutput;
 }
 
-int64_t PlayoutHandOver::aheadUntilMs() const
+int64_t PlayoutHandOver::handedUntilMs() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_heldSinceMs +
-           static_cast<int64_t>((m_size + m_heldByOutput) / kPlayoutFormat.chunkSamples()) * kChunkMs;
+    const size_t handed = m_size + (m_isOutputLost ? m_heldByOutput : 0);
+    return m_heldSinceMs + static_cast<int64_t>(handed / kPlayoutFormat.chunkSamples()) * kChunkMs;
 }
 
 int64_t PlayoutHandOver::lastDemandMs() const

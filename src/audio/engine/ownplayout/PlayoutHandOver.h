@@ -30,12 +30,15 @@ public:
 
     /// Says how much of what it took the output still holds, after its takes at `nowMs`.
     void noteHeldByOutput(size_t samples, int64_t nowMs);
+    /// Says that the output has gone, and with it what it held.
+    void noteOutputLost();
 
     size_t size() const;
     /// What is queued here and what the output held after its last takes.
     size_t ahead() const;
-    /// Until when that plays, from the output's last takes on.
-    int64_t aheadUntilMs() const;
+    /// Until when what has been handed over plays, from the output's last takes on, should the output take
+    /// nothing more: what it holds plays later, unless the output has gone.
+    int64_t handedUntilMs() const;
     /// When `take` was last called, or else when this was made.
     int64_t lastDemandMs() const;
 
@@ -47,4 +50,5 @@ private:
     int64_t m_lastDemandMs;
     size_t m_heldByOutput = 0; ///< Samples, as of `m_heldSinceMs`.
     int64_t m_heldSinceMs;
+    bool m_isOutputLost = false;
 };
