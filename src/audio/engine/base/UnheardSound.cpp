@@ -13,6 +13,9 @@ constexpr int64_t kMostDueMs = 30'000;
 /// How long an output that began again may take to start playing what it was first handed.
 constexpr int64_t kStartingMs = 1000;
 
+/// An output that seems this little behind may only have told late of what it took.
+constexpr int64_t kToleratedChunksBehind = 1;
+
 } // namespace
 
 int UnheardSound::chunksDue(int64_t nowMs, int64_t fromMs)
@@ -32,7 +35,8 @@ int UnheardSound::chunksBehind(int handed, int64_t nowMs)
     }
     m_start->handed += handed;
     const int64_t due = (nowMs - m_start->atMs) / kChunkMs;
-    const auto behind = static_cast<int>(std::max<int64_t>(0, due - m_start->handed));
+    const auto behind =
+        static_cast<int>(std::max<int64_t>(0, due - kToleratedChunksBehind - m_start->handed));
     m_start->handed += behind;
     return behind;
 }

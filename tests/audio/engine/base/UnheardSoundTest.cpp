@@ -31,9 +31,11 @@ TEST(UnheardSound, MakesUpForAnOutputThatStartsLateAfterItBeganAgain)
     UnheardSound sound;
     EXPECT_EQ(sound.chunksBehind(16, 0), 0) << "before it began again";
 
-    // Handed its first sound at 1000, it takes nothing for 50 ms and then keeps pace.
+    // Handed its first sound at 1000, it takes nothing for 50 ms and then keeps pace. A chunk behind may be
+    // no more than a late report.
     sound.beganAgain(1000, 0);
-    EXPECT_EQ(sound.chunksBehind(0, 1030), 3);
+    EXPECT_EQ(sound.chunksBehind(0, 1010), 0);
+    EXPECT_EQ(sound.chunksBehind(0, 1030), 2);
     EXPECT_EQ(sound.chunksBehind(0, 1050), 2);
     EXPECT_EQ(sound.chunksBehind(1, 1060), 0);
     EXPECT_EQ(sound.chunksBehind(4, 1100), 0);
