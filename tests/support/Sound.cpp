@@ -2,6 +2,8 @@
 
 #include "support/Wait.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -120,4 +122,9 @@ Samples SoundProbe::heard(size_t from) const
     file.open(QIODevice::ReadOnly);
     file.seek(from * sizeof(int16_t));
     return toSamples(file.readAll());
+}
+
+size_t SoundProbe::count() const
+{
+    return QFileInfo(m_file.fileName()).size() / sizeof(int16_t);
 }

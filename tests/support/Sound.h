@@ -52,6 +52,8 @@ public:
 
     /// All that it has heard so far, from that sample on.
     Samples heard(size_t from = 0) const;
+    /// How many samples it has heard so far.
+    size_t count() const;
 
 private:
     QTemporaryFile m_file;

@@ -10,14 +10,9 @@
 
 namespace {
 
-constexpr int kChunksDroppedAfterReopen = 10;
-constexpr int kChunksDroppedWithoutDevice = 5;
 constexpr int64_t kDevicePollMs = 1000;
 constexpr int64_t kLeastPatienceMs = 2000;
 constexpr int64_t kMostPatienceMs = 16000;
-/// A speaker that has taken nothing for this long, as one whose sound server stands still, is heard by
-/// nobody.
-constexpr int64_t kUnheardAfterMs = 200;
 
 } // namespace
 
@@ -48,7 +43,8 @@ void PlayoutLoop::run()
     m_output.acquire(m_useCoreSpeaker);
     m_output.start();
     m_hasDevice = m_output.speaker().PlayoutDevices() > 0;
-    m_silentSinceMs = Clock::nowMs();
+    m_silentSinceMs = m_lastTakenMs = Clock::nowMs();
+    m_unheard.handedUntil(m_lastTakenMs);
 
     while (!m_exitFlag) {
         if (const auto delayMs = m_newDelayMs.exchange(std::nullopt))
@@ -86,12 +82,11 @@ void PlayoutLoop::followDevices()
     }
 
     if (const auto changes = m_output.takeDefaultOutputChange()) {
-        const int64_t noticedMs = Clock::nowMs();
         qInfo().nospace() << "begin to change audio default out devices, adevice_out_change_count = "
                           << *changes;
         emit defaultOutputChanged();
         m_patienceMs = kLeastPatienceMs;
-        changeSpeaker(noticedMs);
+        changeSpeaker();
     }
 }
 
@@ -101,13 +96,14 @@ void PlayoutLoop::processReOpenSpeaker()
     m_output.reopen();
 }
 
-void PlayoutLoop::changeSpeaker(int64_t sinceMs)
+void PlayoutLoop::changeSpeaker()
 {
     m_hasDevice = m_output.speaker().PlayoutDevices() > 0;
     if (m_hasDevice) {
         m_loggedDropping = false;
         m_wasFilled = false;
         m_output.reopen();
+        m_isStarting = true;
         emit speakerChanged();
     } else {
         qInfo("startAudioProcess: No audio output devices");
@@ -115,9 +111,10 @@ void PlayoutLoop::changeSpeaker(int64_t sinceMs)
     }
     m_silentSinceMs = Clock::nowMs();
 
-    // What piled up meanwhile would otherwise delay the conversation from here on.
+    // What the old speaker held is lost, and what fell due meanwhile would otherwise delay the conversation
+    // from here on.
+    const int count = m_unheard.chunksDue(m_silentSinceMs);
     if (m_mixer.player_count() > 0) {
-        const int64_t count = (m_silentSinceMs - sinceMs) / kChunkMs + kChunksDroppedAfterReopen;
         qInfo().nospace() << "################# used time count is " << count;
         dropMixes(count);
     }
@@ -136,20 +133,25 @@ void PlayoutLoop::reviveSilentSpeaker()
         // Some devices are slow to wake, and would never play if they were always reopened too early.
         m_patienceMs = std::min(2 * m_patienceMs, kMostPatienceMs);
         qWarning("the speaker takes no sound, so it is reopened");
-        changeSpeaker(nowMs);
+        changeSpeaker();
     } else if (m_output.speaker().PlayoutDevices() > 0) {
-        changeSpeaker(nowMs);
+        changeSpeaker();
     }
 }
 
 /// What nobody hears is not kept for later, or the conversation would stay behind by as long as that lasted.
+/// A speaker that stood still for a moment only, as on a busy machine, plays what it holds and loses nothing;
+/// one that is gone has lost it.
 void PlayoutLoop::dropUnheardSound()
 {
-    if (m_mixer.player_count() == 0 || (m_hasDevice && Clock::nowMs() - m_silentSinceMs < kUnheardAfterMs))
+    const int64_t nowMs = Clock::nowMs();
+    const int count = m_hasDevice ? m_unheard.chunksDue(nowMs, m_lastTakenMs + UnheardSound::kGraceMs)
+                                  : m_unheard.chunksDue(nowMs);
+    if (count == 0 || m_mixer.player_count() == 0)
         return;
     if (!std::exchange(m_loggedDropping, true))
         qInfo("no audio playout, so pop the played data from mixer");
-    dropMixes(kChunksDroppedWithoutDevice);
+    dropMixes(count);
 }
 
 void PlayoutLoop::dropMixes(int64_t count)
@@ -171,7 +173,12 @@ bool PlayoutLoop::fillSpeaker()
         if (!playChunk())
             return false;
     }
-    m_silentSinceMs = Clock::nowMs();
+    m_silentSinceMs = m_lastTakenMs = Clock::nowMs();
+    if (std::exchange(m_isStarting, false))
+        m_unheard.beganAgain(m_lastTakenMs, 0);
+    else
+        dropMixes(m_unheard.chunksBehind(room, m_lastTakenMs));
+    m_unheard.handedUntil(m_lastTakenMs + int64_t{m_output.speaker().ownedChunkCount()} * kChunkMs);
     // A speaker that was just opened has room whether it plays or not.
     if (std::exchange(m_wasFilled, true))
         m_patienceMs = kLeastPatienceMs;

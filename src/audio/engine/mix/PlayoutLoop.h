@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/base/UnheardSound.h"
 #include "audio/engine/mix/CallList.h"
 #include "audio/engine/mix/FarEndListener.h"
 #include "audio/engine/mix/PlayoutTap.h"
@@ -45,7 +46,7 @@ private:
 
     void followDevices();
     void processReOpenSpeaker();
-    void changeSpeaker(int64_t sinceMs);
+    void changeSpeaker();
     void reviveSilentSpeaker();
     void dropUnheardSound();
     void dropMixes(int64_t count);
@@ -67,6 +68,10 @@ private:
     bool m_hasDevice = false;
     bool m_loggedDropping = false;
     bool m_wasFilled = false;    ///< Since the speaker was last opened.
+    bool m_isStarting = false;   ///< Opened on a device, and not filled yet.
     int64_t m_silentSinceMs = 0; ///< When the speaker last took a chunk, or was last tried.
-    int64_t m_patienceMs = 0;    ///< How long a speaker may take nothing before it is reopened.
+    int64_t m_lastTakenMs = 0;   ///< When the speaker last took a chunk.
+    UnheardSound m_unheard;
+
+    int64_t m_patienceMs = 0; ///< How long a speaker may take nothing before it is reopened.
 };

@@ -17,9 +17,6 @@ namespace {
 
 constexpr int kPullIntervalMs = 40;
 
-/// Left to itself, Qt takes two seconds on some systems, which would hold up a conversation.
-constexpr int kBufferMs = 200;
-
 /// How often a stopped output is opened again; a sound server that restarts tells nothing. Often enough that
 /// a voice is back soon after its server, since an attempt that fails costs little.
 constexpr int64_t kReviveIntervalMs = 250;
@@ -122,7 +119,7 @@ void NetworkAudioPlayout::openOutput(const QAudioDeviceInfo& speaker)
     releaseQtOutput();
     m_deviceName = speaker.deviceName();
     m_output = std::make_unique<QAudioOutput>(speaker, outputFormat());
-    m_output->setBufferSize(kBufferMs / kChunkMs * kPlayoutFormat.chunkBytes());
+    m_output->setBufferSize(kOutputBufferMs / kChunkMs * kPlayoutFormat.chunkBytes());
     m_sink = m_output->start();
 }
 
@@ -131,7 +128,7 @@ bool NetworkAudioPlayout::openStandIn()
     releaseQtOutput();
     m_standIn = StandInOutput::open();
     if (m_standIn)
-        m_deviceName = QString::fromStdString(m_standIn->speakerName());
+        m_deviceName = m_standIn->speakerName();
     return m_standIn != nullptr;
 }
 
@@ -192,8 +189,8 @@ bool NetworkAudioPlayout::followDefaultSpeaker()
 
 void NetworkAudioPlayout::followWithStandIn()
 {
-    const auto speaker = SoundSystem::instance().defaultEndpoint(SoundFlow::Render);
-    if (!speaker || (m_standIn && speaker->id == m_standIn->speakerId())) {
+    const QString speaker = StandInOutput::defaultSpeakerName();
+    if (speaker.isEmpty() || (m_standIn && speaker == m_standIn->speakerName())) {
         qInfo("The audio devices has changed");
     } else if (openStandIn()) {
         qInfo().noquote().nospace() << "change to new audio out device, name is " << m_deviceName;
@@ -209,6 +206,7 @@ void NetworkAudioPlayout::writePeriods()
         if (!std::exchange(m_isInOutage, true)) {
             qInfo() << (m_output ? m_output->error() : QAudio::OpenError);
             m_outageBeganMs = Clock::nowMs();
+            m_handOver->noteOutputLost();
         }
         reviveOutput();
     }
@@ -225,11 +223,18 @@ bool NetworkAudioPlayout::writeToQt()
     // Qt's output for PulseAudio leaves its sound system locked for good after a write that fails, as one
     // does once the server has gone and Qt has not yet heard of it. A stream that has gone has no room, so
     // asking just before each write all but rules that out.
+    bool hasTaken = false;
     while (m_output->bytesFree() >= periodBytes) {
         const auto samples = std::span(m_period).first(m_handOver->take(m_period, Clock::nowMs()));
+        hasTaken = true;
         if (samples.empty())
             break;
         m_sink->write(reinterpret_cast<const char*>(samples.data()), samples.size_bytes());
+    }
+    // An output that has no room may have gone, and what it holds is then not played.
+    if (hasTaken) {
+        const int held = std::max(0, m_output->bufferSize() - m_output->bytesFree());
+        m_handOver->noteHeldByOutput(held / sizeof(int16_t), Clock::nowMs());
     }
     return true;
 }

@@ -7,14 +7,9 @@ namespace {
 
 constexpr int kFeedIntervalMs = 20;
 
-/// How far ahead of its output the feeder keeps: more than the output takes between two of its turns.
-constexpr size_t kAheadSamples = 6 * kPlayoutFormat.chunkSamples();
-
-/// An output that has had no room for this long is taken to play nothing: several of its turns.
-constexpr int64_t kSilentOutputMs = 200;
-
-/// The most sound pulled at once for an output that plays nothing: more than the longest queue holds.
-constexpr int64_t kMostDueMs = 30'000;
+/// How far ahead of what is heard the feeder keeps: as much as its output holds, counting what it holds.
+/// More would only make the voice late.
+constexpr size_t kAheadSamples = kOutputBufferMs / kChunkMs * kPlayoutFormat.chunkSamples();
 
 } // namespace
 
@@ -22,8 +17,8 @@ PlayoutFeeder::PlayoutFeeder(Pull pull, std::shared_ptr<PlayoutHandOver> handOve
     : Worker("PlayoutFeeder")
     , m_pull(std::move(pull))
     , m_handOver(std::move(handOver))
-    , m_pulledUntilMs(Clock::nowMs())
 {
+    m_unheard.handedUntil(Clock::nowMs());
     m_feedTimer.setTimerType(Qt::PreciseTimer);
     adopt(m_feedTimer);
     connect(&m_feedTimer, &QTimer::timeout, this, &PlayoutFeeder::feed);
@@ -38,26 +33,46 @@ void PlayoutFeeder::quit()
 
 void PlayoutFeeder::feed()
 {
-    for (int chunks = chunksToPull(Clock::nowMs()); chunks > 0 && !isStopping() && pullChunk(); --chunks)
-        m_handOver->put(m_chunk);
+    const int64_t nowMs = Clock::nowMs();
+    const bool isHeard = UnheardSound::isHeard(nowMs, m_handOver->lastDemandMs());
+    if (isHeard && !m_wasHeard)
+        m_returnedAtMs = nowMs;
+    m_wasHeard = isHeard;
+    // What was handed when the output came back it takes at its next turn.
+    if (m_returnedAtMs && m_handOver->lastDemandMs() > *m_returnedAtMs) {
+        m_unheard.beganAgain(m_handOver->lastDemandMs(), 0);
+        m_returnedAtMs.reset();
+    }
+    // Sound kept while nobody plays it would make the voice late for good once it plays again.
+    if (!isHeard)
+        m_handOver->clear();
+
+    const int handed = isHeard ? pullChunks(chunksAhead(), true) : 0;
+    const int dropped = isHeard ? m_unheard.chunksBehind(handed, nowMs) : m_unheard.chunksDue(nowMs);
+    pullChunks(dropped, false);
 }
 
-int PlayoutFeeder::chunksToPull(int64_t nowMs)
+int PlayoutFeeder::pullChunks(int count, bool handOver)
 {
-    const int64_t lastDemandMs = m_handOver->lastDemandMs();
-    if (nowMs - lastDemandMs > kSilentOutputMs) {
-        // After a stall, what was due long before is gone from the queue anyway.
-        m_pulledUntilMs = std::max(m_pulledUntilMs, nowMs - kMostDueMs);
-        const auto chunks = static_cast<int>((nowMs - m_pulledUntilMs) / kChunkMs);
-        m_pulledUntilMs += int64_t{chunks} * kChunkMs;
-        return chunks;
+    int pulled = 0;
+    for (; pulled < count && !isStopping() && pullChunk(); ++pulled) {
+        if (handOver)
+            m_handOver->put(m_chunk);
     }
-    // Should the output take nothing from now on, what falls due after what it has been handed is pulled.
-    const size_t queued = m_handOver->size();
-    m_pulledUntilMs = lastDemandMs + static_cast<int64_t>(queued / m_chunk.size()) * kChunkMs;
-    return queued >= kAheadSamples
-               ? 0
-               : static_cast<int>((kAheadSamples - queued + m_chunk.size() - 1) / m_chunk.size());
+    return pulled;
+}
+
+int PlayoutFeeder::chunksAhead()
+{
+    // Only what the output is seen to take is made up for: one that has yet to start, or stands still, must
+    // not be handed more than it holds, which would be heard late.
+    const size_t ahead = m_handOver->ahead();
+    const auto chunks = ahead >= kAheadSamples
+                            ? 0
+                            : static_cast<int>((kAheadSamples - ahead + m_chunk.size() - 1) / m_chunk.size());
+    // Should the output take nothing from now on, what falls due after all that it has been handed is pulled.
+    m_unheard.handedUntil(m_handOver->handedUntilMs() + int64_t{chunks} * kChunkMs);
+    return chunks;
 }
 
 bool PlayoutFeeder::pullChunk()

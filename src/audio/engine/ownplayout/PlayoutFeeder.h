@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/devices/SoundFormat.h"
+#include "audio/engine/base/UnheardSound.h"
 #include "core/Worker.h"
 
 #include <QTimer>
@@ -8,15 +9,16 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 class PlayoutHandOver;
 
 /// Pulls one player's sound on a thread of its own and hands it to the player's output, so that what the
 /// pull costs (decoding, and the host's resend requests and level slots, which may take long) holds up no
-/// other voice. While the output takes what it is handed, this keeps a little ahead of it; while it takes
-/// nothing, as when the sound server is gone or stands still, this pulls the sound as it falls due and the
-/// hand-over keeps only the newest, so that the voice is live when the output plays again.
+/// other voice. While the output takes what it is handed, this keeps it full; while it takes nothing, as
+/// when the sound server is gone or stands still, this pulls the sound as it falls due and drops it, so that
+/// the voice is live when the output plays again.
 class PlayoutFeeder final : public Worker {
     Q_OBJECT
 
@@ -33,7 +35,9 @@ public:
 private:
     void quit() override;
     void feed();
-    int chunksToPull(int64_t nowMs);
+    int chunksAhead();
+    /// Returns how many were pulled, each handed over or dropped.
+    int pullChunks(int count, bool handOver);
     bool pullChunk();
 
     const Pull m_pull;
@@ -41,7 +45,8 @@ private:
     std::atomic<bool> m_isDetached = false;
 
     QTimer m_feedTimer;
-    /// While the output takes nothing: the time up to which the sound due is pulled.
-    int64_t m_pulledUntilMs;
+    UnheardSound m_unheard;
+    bool m_wasHeard = false;
+    std::optional<int64_t> m_returnedAtMs; ///< Until the output takes what it was handed then.
     PlayoutChunk m_chunk{};
 };

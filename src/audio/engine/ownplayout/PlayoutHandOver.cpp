@@ -1,10 +1,13 @@
 #include "audio/engine/ownplayout/PlayoutHandOver.h"
 
+#include "audio/devices/SoundFormat.h"
+
 #include <algorithm>
 
 PlayoutHandOver::PlayoutHandOver(size_t capacity, int64_t nowMs)
     : m_ring(capacity)
     , m_lastDemandMs(nowMs)
+    , m_heldSinceMs(nowMs)
 {
 }
 
@@ -31,10 +34,43 @@ size_t PlayoutHandOver::take(std::span<int16_t> out, int64_t nowMs)
     return count;
 }
 
+void PlayoutHandOver::clear()
+{
+    const std::lock_guard lock(m_mutex);
+    m_size = 0;
+}
+
+void PlayoutHandOver::noteHeldByOutput(size_t samples, int64_t nowMs)
+{
+    const std::lock_guard lock(m_mutex);
+    m_heldByOutput = samples;
+    m_heldSinceMs = nowMs;
+    m_isOutputLost = false;
+}
+
+void PlayoutHandOver::noteOutputLost()
+{
+    const std::lock_guard lock(m_mutex);
+    m_isOutputLost = true;
+}
+
 size_t PlayoutHandOver::size() const
 {
     const std::lock_guard lock(m_mutex);
     return m_size;
+}
+
+size_t PlayoutHandOver::ahead() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_size + m_heldByOutput;
+}
+
+int64_t PlayoutHandOver::handedUntilMs() const
+{
+    const std::lock_guard lock(m_mutex);
+    const size_t handed = m_size + (m_isOutputLost ? m_heldByOutput : 0);
+    return m_heldSinceMs + static_cast<int64_t>(handed / kPlayoutFormat.chunkSamples()) * kChunkMs;
 }
 
 int64_t PlayoutHandOver::lastDemandMs() const

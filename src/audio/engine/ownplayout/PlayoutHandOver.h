@@ -5,6 +5,11 @@
 #include <span>
 #include <vector>
 
+/// How much sound the output of a player that plays by itself holds: about as much as the mixer keeps in its
+/// speaker, so that a voice is heard as soon by itself as through the mixer. Left to itself, Qt's output
+/// takes two seconds on some systems.
+constexpr int kOutputBufferMs = 140;
+
 /// The sound that a player's own thread has pulled and its output has yet to write: a bounded queue of
 /// samples, and the time at which the output last had room for more. The player's thread puts and the
 /// output's takes; neither waits for more than a copy.
@@ -21,7 +26,19 @@ public:
     /// `nowMs`.
     size_t take(std::span<int16_t> out, int64_t nowMs);
 
+    void clear();
+
+    /// Says how much of what it took the output still holds, after its takes at `nowMs`.
+    void noteHeldByOutput(size_t samples, int64_t nowMs);
+    /// Says that the output has gone, and with it what it held.
+    void noteOutputLost();
+
     size_t size() const;
+    /// What is queued here and what the output held after its last takes.
+    size_t ahead() const;
+    /// Until when what has been handed over plays, from the output's last takes on, should the output take
+    /// nothing more: what it holds plays later, unless the output has gone.
+    int64_t handedUntilMs() const;
     /// When `take` was last called, or else when this was made.
     int64_t lastDemandMs() const;
 
@@ -31,4 +48,7 @@ private:
     size_t m_oldest = 0;         ///< Index into `m_ring`.
     size_t m_size = 0;           ///< Samples queued.
     int64_t m_lastDemandMs;
+    size_t m_heldByOutput = 0; ///< Samples, as of `m_heldSinceMs`.
+    int64_t m_heldSinceMs;
+    bool m_isOutputLost = false;
 };

@@ -1,52 +1,80 @@
 #include "audio/engine/ownplayout/StandInOutput.h"
 
-#include "audio/devices/SoundFormat.h"
+#include "audio/devices/core/AudioDeviceCoreSpeaker.h"
 #include "audio/engine/ownplayout/PlayoutHandOver.h"
 #include "core/Clock.h"
 
+#include <algorithm>
+
 namespace {
 
-/// As much as Qt's output is given.
-constexpr int kQueueMs = 200;
+constexpr int kMostHeldChunks = kOutputBufferMs / kChunkMs;
 
-const StreamFormat kFormat{kPlayoutFormat.sampleRate, kPlayoutFormat.channels, SampleType::Int16};
+/// Never destroyed: it is asked from the thread of Qt's outputs, which an exit may leave behind. One for all,
+/// so that it tells once of speakers that have gone.
+AudioDeviceCoreSpeaker& speakers()
+{
+    static auto* const speakers = new AudioDeviceCoreSpeaker;
+    return *speakers;
+}
 
 } // namespace
 
 std::unique_ptr<StandInOutput> StandInOutput::open()
 {
-    auto speaker = SoundSystem::instance().defaultEndpoint(SoundFlow::Render);
-    if (!speaker)
+    auto speaker = std::make_unique<AudioDeviceCoreSpeaker>();
+    std::vector<_ZavAudioOutDevInfo> names;
+    if (speaker->getDevicesListNames(names) != 0 || names.empty() || speaker->openPlayer(0) != 0 ||
+        speaker->startPlayer() != 0)
         return nullptr;
-    StreamRequest request{speaker->id, kFormat, static_cast<int>(kFormat.framesIn(kQueueMs * 1000)), {}};
-    auto stream = SoundSystem::instance().openPlayback(std::move(request));
-    if (!stream)
-        return nullptr;
-    return std::unique_ptr<StandInOutput>(new StandInOutput(std::move(*speaker), std::move(stream)));
+    return std::unique_ptr<StandInOutput>(new StandInOutput(std::move(speaker), names.front().name));
 }
 
 bool StandInOutput::hasSpeaker()
 {
-    return SoundSystem::instance().endpointCount(SoundFlow::Render) > 0;
+    return speakers().PlayoutDevices() > 0;
 }
 
-StandInOutput::StandInOutput(SoundEndpoint speaker, std::unique_ptr<PlaybackStream> stream)
-    : m_speaker(std::move(speaker))
-    , m_stream(std::move(stream))
+QString StandInOutput::defaultSpeakerName()
 {
+    std::vector<_ZavAudioOutDevInfo> names;
+    speakers().getDevicesListNames(names);
+    return names.empty() ? QString() : names.front().name;
+}
+
+StandInOutput::StandInOutput(std::unique_ptr<AudioSpeakerDevicGeneric> speaker, QString speakerName)
+    : m_speaker(std::move(speaker))
+    , m_speakerName(std::move(speakerName))
+{
+}
+
+StandInOutput::~StandInOutput()
+{
+    m_speaker->stopPlayer();
 }
 
 void StandInOutput::writeFrom(PlayoutHandOver& handOver)
 {
-    PlayoutChunk chunk;
-    const auto capacity = static_cast<uint64_t>(kFormat.framesIn(kQueueMs * 1000));
-    for (;;) {
-        const PlaybackPosition at = m_stream->position();
-        if (at.written - at.consumed + chunk.size() > capacity)
-            return;
-        const size_t samples = handOver.take(chunk, Clock::nowMs());
-        if (samples == 0 || !m_stream->write(std::as_bytes(std::span(chunk).first(samples))))
-            return;
-        m_stream->start();
+    // A speaker that can't tell what it holds has lost its stream.
+    const int held = m_speaker->ownedChunkCount();
+    if (held < 0) {
+        m_isLost = true;
+        return;
     }
+    const int room = std::min(m_speaker->idleChunkCount(), kMostHeldChunks - held);
+    int written = 0;
+    PlayoutChunk chunk;
+    for (; written < room; ++written) {
+        const size_t samples = handOver.take(chunk, Clock::nowMs());
+        if (samples == 0)
+            break;
+        std::fill(chunk.begin() + samples, chunk.end(), 0);
+        if (!m_speaker->writePlayoutChunk(chunk)) {
+            m_isLost = true;
+            return;
+        }
+    }
+    // A speaker that has no room may have stood still, and what it holds is then not played yet.
+    if (room > 0)
+        handOver.noteHeldByOutput((held + written) * chunk.size(), Clock::nowMs());
 }

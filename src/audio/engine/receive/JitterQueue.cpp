@@ -6,8 +6,6 @@ namespace {
 
 constexpr int kMaxDelayCount = 255;
 
-/// Counters further apart than this, 5 s, do not belong to one stream.
-constexpr int kStreamWindowFrames = 250;
 constexpr int kFarBehindPacketsToRestart = 50;
 
 /// A backlog up to this many packets above the delay count is left alone.
@@ -27,6 +25,15 @@ constexpr Rhythm kRhythms[] = {
     {15, 1, 10, true}, {12, 2, 1, true}, {8, 3, 1, true},  {4, 4, 1, true},
     {3, 5, 1, false},  {2, 6, 1, false}, {1, 7, 1, false},
 };
+
+/// FNV-1a of the payload: the same for a packet that comes again, and all but never for other sound.
+uint64_t fingerprintOf(const RemoteAudioPacket& packet)
+{
+    uint64_t hash = 0xcbf29ce484222325;
+    for (const uint8_t byte : std::span(packet.payload).first(packet.payloadBytes))
+        hash = (hash ^ byte) * 0x100000001b3;
+    return hash;
+}
 
 } // namespace
 
@@ -64,10 +71,11 @@ bool JitterQueue::showsRestartedSender(const RemoteAudioPacket& late)
     // is numbered as it was: at or before the one played last.
     const bool isNewToTheHost = static_cast<int32_t>(late.transportSeq - m_lastPlayedSeq) > 0;
 
-    // Early in a stream even a sender that began again from 1 is less than a window behind, and only its
-    // numbers tell it from a replay.
+    // Early in a stream even a sender that began again from 1 is less than a window behind. Its numbers tell
+    // it from a replay when the host numbered it on, and its sound when the host began its numbers again too.
     const bool isEarly = m_lastPlayed < kStreamWindowFrames;
-    if (isEarly ? isNewToTheHost : m_lastPlayed - late.frameCounter > kStreamWindowFrames)
+    if (isEarly ? isNewToTheHost || differsFromWhatWasPlayed(late)
+                : m_lastPlayed - late.frameCounter > kStreamWindowFrames)
         ++m_farBehindCount;
 
     // A sender that is only a little behind gets ahead within a window, unless stray packets keep the
@@ -77,8 +85,15 @@ bool JitterQueue::showsRestartedSender(const RemoteAudioPacket& late)
     return m_farBehindCount >= kFarBehindPacketsToRestart || m_lateCount > kStreamWindowFrames;
 }
 
+bool JitterQueue::differsFromWhatWasPlayed(const RemoteAudioPacket& late) const
+{
+    const Played& played = m_played[late.frameCounter % m_played.size()];
+    return played.frameCounter == late.frameCounter && played.fingerprint != fingerprintOf(late);
+}
+
 void JitterQueue::restartWith(const RemoteAudioPacket& packet)
 {
+    m_played = {};
     m_packets.clear();
     m_packets.emplace(packet.frameCounter, packet);
     m_lastPlayed = std::max<uint64_t>(packet.frameCounter, 1) - 1;
@@ -165,6 +180,7 @@ JitterQueue::Frame JitterQueue::playOldest()
     m_packets.erase(m_packets.begin());
     m_lastPlayed = frame.packet.frameCounter;
     m_lastPlayedSeq = frame.packet.transportSeq;
+    m_played[m_lastPlayed % m_played.size()] = {m_lastPlayed, fingerprintOf(frame.packet)};
     return frame;
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/engine/base/AudioPacket.h"
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     size_t size() const { return m_packets.size(); }
 
 private:
+    /// Counters further apart than this, 5 s, do not belong to one stream.
+    static constexpr int kStreamWindowFrames = 250;
+
     /// A backlog is worked off in rounds of playing some packets and dropping some.
     struct CatchUp {
         uint64_t target = 0; ///< Ends after this frame counter.
@@ -54,6 +58,8 @@ private:
     };
 
     bool showsRestartedSender(const RemoteAudioPacket& late);
+    /// Whether something else was played under the packet's counter.
+    bool differsFromWhatWasPlayed(const RemoteAudioPacket& late) const;
     void restartWith(const RemoteAudioPacket& packet);
     bool finishPrebuffering();
     /// `backlog` is in packets.
@@ -61,6 +67,12 @@ private:
     Frame stepCatchUp();
     Frame playInSequence();
     Frame playOldest();
+
+    /// What was played under one counter, as a fingerprint of its payload.
+    struct Played {
+        uint64_t frameCounter = 0;
+        uint64_t fingerprint = 0;
+    };
 
     const RemoteAudioPacket& oldest() const { return m_packets.begin()->second; }
     const RemoteAudioPacket& newest() const { return m_packets.rbegin()->second; }
@@ -75,6 +87,8 @@ private:
     bool m_needPrebuffer = false;
     int m_prebufferCount = 0; ///< Frames queued or waited for, whichever is more.
     std::optional<CatchUp> m_catchUp;
+    /// The latest packets played, each at its counter modulo the size: a window of the stream.
+    std::array<Played, kStreamWindowFrames> m_played{};
     /// Packets that arrived at the full queue since it was full and a rhythm was set.
     size_t m_pushedOut = 0;
 };

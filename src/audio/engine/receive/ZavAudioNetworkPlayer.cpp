@@ -13,9 +13,9 @@
 
 namespace {
 
-/// What the output may be handed ahead of what it plays: a little more than it takes at each turn. Only the
-/// newest of what the player pulls while the output plays nothing is kept, up to this much.
-constexpr size_t kHandOverSamples = 12 * kPlayoutFormat.chunkSamples();
+/// What the output may be handed ahead of what it plays: all that it holds, which an output that has just
+/// opened takes at once.
+constexpr size_t kHandOverSamples = kOutputBufferMs / kChunkMs * kPlayoutFormat.chunkSamples();
 
 /// The ids are sign-extended, as they are in the registry.
 NetworkAudioReader::Retransmit askHost(bool isWebcam, int64_t cid, int64_t uid)

@@ -176,6 +176,21 @@ TEST_F(JitterQueueTest, TakesUpARestartedSenderWithoutTheOldBacklog)
     for (uint64_t counter = 1; counter <= 74; ++counter)
         queue.put({counter, static_cast<uint32_t>(1000 + counter)});
     EXPECT_EQ(pop(4), "50 51 52 53");
+
+    // With the host's numbers begun again too, only its sound tells it from a replay.
+    queue = {};
+    queue.setDelayMs(20);
+    for (uint64_t counter = 1; counter <= 100; ++counter) {
+        put(counter);
+        pop(1);
+    }
+    queue.setDelayMs(500);
+    for (uint64_t counter = 1; counter <= 74; ++counter) {
+        RemoteAudioPacket packet{counter, static_cast<uint32_t>(counter), 1};
+        packet.payload[0] = 0xfc;
+        queue.put(packet);
+    }
+    EXPECT_EQ(pop(4), "50 51 52 53");
 }
 
 TEST_F(JitterQueueTest, PlaysASenderThatBeganAgainBeforeItsEarlierPacketsWerePlayed)

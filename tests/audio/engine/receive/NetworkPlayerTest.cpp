@@ -538,6 +538,68 @@ TEST_F(NetworkPlayer, GoesOnPlayingWhenARelayReplaysWhatItHasPlayed)
     EXPECT_GE(blocksOf(500, speaker.heard(from)), 45) << "of the 50 in the second after";
 }
 
+TEST_F(NetworkPlayer, TakesUpASenderThatStartsAgainEarlyAsSoonAsOneThatStartsAgainLate)
+{
+    // Its counters and the host's numbers both begin again at 1, as when the participant joins once more.
+    const auto heardAfterStartingAgain = [&](int uid, double seconds, double before, double after) {
+        auto player = create(AUDIO_REMOTE_WEBCAM);
+        player->setRemoteUserID(uid);
+        EXPECT_EQ(player->open_audio({}), 0);
+        std::optional<RemoteSpeaker> voice(std::in_place, kClassRoom, uid, tonePackets(before, seconds));
+        EXPECT_TRUE(waitUntil([&] { return voice->hasEnded(); }));
+        const auto startedAgain = std::chrono::steady_clock::now();
+        voice.emplace(kClassRoom, uid, tonePackets(after, 10));
+        const SoundProbe probe("speaker.monitor", kRate);
+        const auto listening = std::chrono::steady_clock::now();
+        EXPECT_TRUE(waitUntil([&] { return blocksOf(after, probe) >= 5; }));
+        const Samples heard = probe.heard();
+        size_t first = 0;
+        while (first + kWireBlockSamples < heard.size() &&
+               amplitudeAt(std::span(heard).subspan(first, kWireBlockSamples), after, kRate) <= 5000)
+            first += kWireBlockSamples;
+        return (listening - startedAgain) / 1ms + static_cast<int64_t>(first * 1000 / kRate);
+    };
+    const int64_t earlyMs = heardAfterStartingAgain(kRemoteUser, 3, 500, 800);
+    const int64_t lateMs = heardAfterStartingAgain(kRemoteUser + 1, 8, 1200, 1600);
+    std::printf("heard %lld ms after it started again 3 s in, %lld ms after 8 s\n",
+                static_cast<long long>(earlyMs), static_cast<long long>(lateMs));
+    EXPECT_LE(earlyMs, lateMs + 300);
+}
+
+TEST_F(NetworkPlayer, LosesNoStartOfAVoiceAndLittleElseWhenTheSpeakerStandsStillForAMoment)
+{
+    // As on a busy machine, where the sound server keeps its speaker waiting: twice, as the voice begins and
+    // 3 s into it.
+    constexpr auto kStandsStill = 600ms;
+    const auto player = open(AUDIO_REMOTE_WEBCAM);
+    const auto standStill = [&] {
+        server.freeze();
+        std::this_thread::sleep_for(kStandsStill);
+        server.thaw();
+    };
+    {
+        const RemoteSpeaker voice(kClassRoom, kRemoteUser, tonePackets(500, 6));
+        standStill();
+        runEventsFor(3s);
+        standStill();
+        EXPECT_TRUE(waitUntil([&] { return voice.hasEnded(); }));
+    }
+    runEventsFor(1500ms);
+
+    const Samples heard = speaker.heard();
+    size_t first = 0;
+    while (first + kWireBlockSamples < heard.size() &&
+           amplitudeAt(std::span(heard).subspan(first, kWireBlockSamples), 500, kRate) <= 5000)
+        first += kWireBlockSamples;
+    const int ofTheStart = blocksOf(500, std::span(heard).subspan(first).first(
+                                             std::min<size_t>(25 * kWireBlockSamples, heard.size() - first)));
+    const int ofAll = blocksOf(500, speaker);
+    std::printf("heard %d ms of the first 500 ms and %d ms of 6 s\n", ofTheStart * 20, ofAll * 20);
+    EXPECT_GE(ofTheStart, 24);
+    // No more than what fell due past a moment's grace, each time.
+    EXPECT_GE(ofAll, 300 - 2 * (kStandsStill - 200ms) / 20ms - 3);
+}
+
 TEST_F(NetworkPlayer, AGoodStreamIsHeardAfterGarbage)
 {
     const auto player = open(AUDIO_REMOTE_WEBCAM);
