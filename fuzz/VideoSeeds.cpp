@@ -145,12 +145,9 @@ std::vector<Bytes> withParameterSetsApart(const std::vector<Bytes>& clip)
         Bytes parameterSets{kFps};
         Bytes rest{kFps};
         const std::span<const uint8_t> accessUnit = std::span(frame).subspan(1);
-        for (const std::span<const uint8_t> unit : h264_nal_units(accessUnit)) {
-            const int type = h264_nal_type(unit.data());
-            Bytes& part = type == h264::kSequenceParameterSet || type == h264::kPictureParameterSet
-                              ? parameterSets
-                              : rest;
-            part.insert(part.end(), unit.begin(), unit.end());
+        for (const h264::NalUnit& unit : h264_nal_units(accessUnit)) {
+            Bytes& part = unit.isParameterSet() ? parameterSets : rest;
+            part.insert(part.end(), unit.bytes.begin(), unit.bytes.end());
         }
         if (parameterSets.size() > 1)
             apart.push_back(parameterSets);
