@@ -1,4 +1,4 @@
-// bench [--quick] [send] [receive] [audio] [record] [latency]
+// bench [--quick] [send] [receive] [hostile] [audio] [record] [latency]
 //
 // Prints the engine's processor time beside that of the bare libraries, as a Markdown table. With --quick it
 // only shows that it runs: the figures mean nothing.
@@ -44,8 +44,8 @@ int main(int argc, char** argv)
         effort = {.runs = 1, .warmUp = 200ms, .window = 300ms};
 
     const std::pair<const char*, void (*)()> benchmarks[] = {
-        {"send", benchSending},     {"receive", benchReceiving}, {"audio", benchAudio},
-        {"record", benchRecording}, {"latency", benchLatency},
+        {"send", benchSending}, {"receive", benchReceiving}, {"hostile", benchHostileStreams},
+        {"audio", benchAudio},  {"record", benchRecording},  {"latency", benchLatency},
     };
     printHeader();
     for (const auto& [name, run] : benchmarks) {

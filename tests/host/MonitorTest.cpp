@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <climits>
+#include <ctime>
 #include <map>
 #include <random>
 #include <thread>
@@ -355,6 +356,52 @@ TEST(Monitor, ShowsNoPictureOfAHostileStreamThatFFmpegLeavesDamaged)
     }
     EXPECT_TRUE(getsShown(viewer, clip, 2 + kFrames));
     EXPECT_THAT(shown, Not(testing::Contains(QSize(4096, 4096))));
+}
+
+namespace {
+
+double processCpuMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
+/// The processor time for each of `units`, fed to a new viewer at a sender's pace, up to the moment when a
+/// picture of `then`, which follows them, is shown.
+double cpuMsPerPacket(const QList<QByteArray>& units, const Clip& then)
+{
+    constexpr int kFps = 30;
+    WebcamViewer viewer;
+    const double before = processCpuMs();
+    for (int index = 0; index < units.size(); ++index) {
+        WebcamViewer::feedFrame(2 + index, kFps, units[index]);
+        runEventsFor(1000ms / kFps);
+    }
+    EXPECT_TRUE(getsShown(viewer, then, 2 + units.size()));
+    return (processCpuMs() - before) / units.size();
+}
+
+} // namespace
+
+TEST(Monitor, APeersParameterSetsCostAViewerLessThanHonestPicturesDo)
+{
+    // Every id that a decoder may keep, filled with sets of 4 KB and followed by key frames that fail; and a
+    // set of a new id in every packet, each with a key frame that fails. The margin is wide: a viewer that
+    // gave each open all that it kept paid five to ten times an honest picture for each.
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    const Clip honest({1280, 720}, 60);
+    const Clip then(kSize, 10);
+    const double honestMs = cpuMsPerPacket(honest.accessUnits, then);
+    const std::pair<const char*, QList<QByteArray>> peers[] = {
+        {"every id filled", hostile::parameterSetFill()},
+        {"a new id in every packet", hostile::parameterSetIdFlood(60)},
+    };
+    for (const auto& [name, units] : peers) {
+        const double peerMs = cpuMsPerPacket(units, then);
+        EXPECT_LT(peerMs, honestMs) << name << ": " << peerMs << " ms a packet, against " << honestMs
+                                    << " ms for an honest 720p picture";
+    }
 }
 
 namespace {
