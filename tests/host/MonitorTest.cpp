@@ -358,6 +358,31 @@ TEST(Monitor, ShowsNoPictureOfAHostileStreamThatFFmpegLeavesDamaged)
     EXPECT_THAT(shown, Not(testing::Contains(QSize(4096, 4096))));
 }
 
+TEST(Monitor, NamesTheStreamOfThePacketsThatItDrops)
+{
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    const LogCapture log;
+    {
+        const WebcamViewer webcam;
+        const ScreenViewer screen;
+        const QList<QByteArray> hostile = hostileStream(10);
+        for (int index = 0; index < hostile.size(); ++index) {
+            WebcamViewer::feedFrame(2 + index, 15, hostile[index]);
+            ScreenViewer::feedFrame(2 + index, 15, hostile[index]);
+        }
+        ASSERT_TRUE(waitUntil([&] { return log.count("while waiting for a key frame") == 2; }));
+    }
+    for (const char* stream : {"camera", "screen"}) {
+        const QString name = QString("of classroom %1, user %2's %3")
+                                 .arg(WebcamViewer::kClassroom)
+                                 .arg(WebcamViewer::kUser)
+                                 .arg(stream);
+        EXPECT_EQ(log.count("[VideoDecoder] Dropped a packet that does not decode, " + name), 1) << stream;
+        EXPECT_EQ(log.count("[VideoDecoder] Dropped a packet while waiting for a key frame, " + name), 1)
+            << stream;
+    }
+}
+
 namespace {
 
 double processCpuMs()
@@ -521,6 +546,9 @@ struct HonestShape {
     QList<QByteArray> (*pack)(const QList<QByteArray>&) = nullptr;
     /// Before the first P frame after the second key frame, if any.
     double pauseSeconds = 0;
+    const char* pixelFormat = "yuv420p";
+    /// The access unit that the network loses, if any, after which the cache waits for a key frame.
+    int lostAt = -1;
 };
 
 std::ostream& operator<<(std::ostream& out, const HonestShape& shape)
@@ -561,7 +589,7 @@ TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
     const HonestShape& shape = GetParam();
     constexpr int kFps = 15;
     ZavMediaProtocol::setGetDelayCallback([] { return 400; });
-    const Clip clip({640, 480}, 60, "yuv420p", shape.encoder, shape.pace);
+    const Clip clip({640, 480}, 60, shape.pixelFormat, shape.encoder, shape.pace);
     const QList<QByteArray> units = shape.pack ? shape.pack(clip.accessUnits) : clip.accessUnits;
     ASSERT_FALSE(units.isEmpty());
 
@@ -575,6 +603,11 @@ TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
         while (!isKeyUnit(handedOn[resumeAt]))
             handedOn.removeAt(resumeAt);
     }
+    if (shape.lostAt >= 0) {
+        handedOn.removeAt(shape.lostAt);
+        while (!isKeyUnit(handedOn[shape.lostAt]))
+            handedOn.removeAt(shape.lostAt);
+    }
     const int expected = picturesByDefault(handedOn);
 
     WebcamViewer webcam;
@@ -582,9 +615,11 @@ TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
     for (int index = 0; index < units.size(); ++index) {
         if (index == resumeAt)
             runEventsFor(std::chrono::milliseconds(static_cast<int>(shape.pauseSeconds * 1000)));
-        // A sender numbers its frames on, across the pause.
-        webcam.feedFrame(2 + index, kFps, units[index]);
-        screen.feedFrame(2 + index, kFps, units[index]);
+        // A sender numbers its frames on, across the pause and the loss.
+        if (index != shape.lostAt) {
+            webcam.feedFrame(2 + index, kFps, units[index]);
+            screen.feedFrame(2 + index, kFps, units[index]);
+        }
         runEventsFor(1000ms / kFps);
     }
     runEventsFor(1s);
@@ -612,19 +647,92 @@ TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Monitor, HonestStreams,
-    testing::Values(HonestShape{"FourSlicesAPicture", "-tune zerolatency -threads 1 -x264-params slices=4"},
-                    HonestShape{"SlicesOfAtMost1100Bytes",
-                                "-tune zerolatency -threads 1 -x264-params slice-max-size=1100"},
-                    HonestShape{"SlicedThreads", "-tune zerolatency -threads 4"},
-                    HonestShape{"ParameterSetsApart", Clip::kOneSlice, 2, withParameterSetsApart},
-                    HonestShape{"OpenGroupsOfBFramesJoinedAtTheSecondKeyFrame",
-                                "-threads 1 -bf 3 -g 30 -x264-params open-gop=1", 15,
-                                [](const auto& units) { return fromKeyFrame(units, 1); }},
-                    HonestShape{"ParameterSetsOnlyFirstAndAPauseOf4_2s", Clip::kOneSlice, 2,
-                                withParameterSetsOnlyFirst, 4.2},
-                    HonestShape{"APauseOf2s", Clip::kOneSlice, 2, nullptr, 2},
-                    HonestShape{"APauseOf3_5s", Clip::kOneSlice, 2, nullptr, 3.5},
-                    HonestShape{"APauseOf4_5s", Clip::kOneSlice, 2, nullptr, 4.5},
-                    HonestShape{"ParameterSetsOnlyFirstAndAPauseOf6s", Clip::kOneSlice, 2,
-                                withParameterSetsOnlyFirst, 6}),
+    testing::Values(
+        HonestShape{"FourSlicesAPicture", "-tune zerolatency -threads 1 -x264-params slices=4"},
+        HonestShape{"SlicesOfAtMost1100Bytes",
+                    "-tune zerolatency -threads 1 -x264-params slice-max-size=1100"},
+        HonestShape{"SlicedThreads", "-tune zerolatency -threads 4"},
+        HonestShape{"ParameterSetsApart", Clip::kOneSlice, 2, withParameterSetsApart},
+        HonestShape{"OpenGroupsOfBFramesJoinedAtTheSecondKeyFrame",
+                    "-threads 1 -bf 3 -g 30 -x264-params open-gop=1", 15,
+                    [](const auto& units) { return fromKeyFrame(units, 1); }},
+        HonestShape{"ParameterSetsOnlyFirstAndAPauseOf4_2s", Clip::kOneSlice, 2, withParameterSetsOnlyFirst,
+                    4.2},
+        HonestShape{"APauseOf2s", Clip::kOneSlice, 2, nullptr, 2},
+        HonestShape{"APauseOf3_5s", Clip::kOneSlice, 2, nullptr, 3.5},
+        HonestShape{"APauseOf4_5s", Clip::kOneSlice, 2, nullptr, 4.5},
+        HonestShape{"ParameterSetsOnlyFirstAndAPauseOf6s", Clip::kOneSlice, 2, withParameterSetsOnlyFirst, 6},
+        HonestShape{"High10", Clip::kOneSlice, 2, nullptr, 0, "yuv420p10le"},
+        HonestShape{"FourTwoTwo", Clip::kOneSlice, 2, nullptr, 0, "yuv422p"},
+        HonestShape{"FourFourFour", Clip::kOneSlice, 2, nullptr, 0, "yuv444p"},
+        HonestShape{"Id0ParameterSetsOnlyFirstAndALoss", Clip::kOneSlice, 2, withParameterSetsOnlyFirst, 0,
+                    "yuv420p", 15},
+        HonestShape{"Id3ParameterSetsOnlyFirstAndALoss", "-tune zerolatency -threads 1 -x264-params sps-id=3",
+                    2, withParameterSetsOnlyFirst, 0, "yuv420p", 15},
+        HonestShape{"Id31ParameterSetsOnlyFirstAndALoss",
+                    "-tune zerolatency -threads 1 -x264-params sps-id=31", 2, withParameterSetsOnlyFirst, 0,
+                    "yuv420p", 15}),
     [](const testing::TestParamInfo<HonestShape>& info) { return std::string(info.param.name); });
+
+TEST(Monitor, ShowsAStreamThatChangesSizeOrProfileUnderTheSameIdsAsFFmpegsDefaultsDo)
+{
+    // An encoder opened again with other settings, which numbers its parameter sets as before.
+    struct Part {
+        QSize size;
+        const char* encoder;
+    };
+    constexpr int kFrames = 20;
+    constexpr int kFps = 15;
+    const std::pair<const char*, std::vector<Part>> streams[] = {
+        {"sizes",
+         {{{640, 480}, Clip::kOneSlice}, {{1280, 720}, Clip::kOneSlice}, {{320, 240}, Clip::kOneSlice}}},
+        {"profiles",
+         {{{640, 480}, "-tune zerolatency -threads 1 -profile:v baseline"},
+          {{640, 480}, Clip::kOneSlice},
+          {{640, 480}, "-tune zerolatency -threads 1 -profile:v main -x264-params cabac=0"},
+          {{640, 480}, "-tune zerolatency -threads 1 -x264-params cqm=jvt"}}},
+    };
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    for (const auto& [name, parts] : streams) {
+        SCOPED_TRACE(name);
+        std::vector<Clip> clips;
+        QList<QByteArray> units;
+        for (const Part& part : parts) {
+            units += clips.emplace_back(part.size, kFrames, "yuv420p", part.encoder).accessUnits;
+            ASSERT_EQ(clips.back().accessUnits.size(), kFrames);
+        }
+        const int expected = picturesByDefault(units);
+
+        WebcamViewer webcam;
+        ScreenViewer screen;
+        for (int index = 0; index < units.size(); ++index) {
+            webcam.feedFrame(2 + index, kFps, units[index]);
+            screen.feedFrame(2 + index, kFps, units[index]);
+            runEventsFor(1000ms / kFps);
+        }
+        runEventsFor(1s);
+
+        // Each picture, as the first of the clips' pictures that it shows after the one before.
+        const auto shownOf = [&](const QList<QImage>& images) {
+            QList<int> shown;
+            for (const QImage& image : images) {
+                int index = -1;
+                for (size_t part = 0; part < clips.size() && index < 0; ++part) {
+                    const int at = clips[part].indexOf(image);
+                    if (at >= 0 &&
+                        static_cast<int>(part) * kFrames + at > (shown.isEmpty() ? -1 : shown.last()))
+                        index = static_cast<int>(part) * kFrames + at;
+                }
+                shown.append(index);
+            }
+            return shown;
+        };
+        for (const auto& [viewer, shown] :
+             {std::pair("camera", shownOf(webcam.images)), std::pair("screen", shownOf(screen.images))}) {
+            SCOPED_TRACE(viewer);
+            EXPECT_GE(shown.size(), 0.9 * expected)
+                << "of " << expected << ": " << testing::PrintToString(shown);
+            EXPECT_THAT(shown, Not(testing::Contains(-1))) << testing::PrintToString(shown);
+        }
+    }
+}
