@@ -580,6 +580,24 @@ int picturesByDefault(const QList<QByteArray>& units)
     return pictures;
 }
 
+/// Feeds both viewers at 15 frames a second, numbering the frames on across a pause before `resumeAt` and
+/// across the frame lost at `lostAt`, and waits for the pictures on their way.
+void feedAtASendersPace(WebcamViewer& webcam, ScreenViewer& screen, const QList<QByteArray>& units,
+                        int resumeAt = -1, double pauseSeconds = 0, int lostAt = -1)
+{
+    constexpr int kFps = 15;
+    for (int index = 0; index < units.size(); ++index) {
+        if (index == resumeAt)
+            runEventsFor(std::chrono::milliseconds(static_cast<int>(pauseSeconds * 1000)));
+        if (index != lostAt) {
+            webcam.feedFrame(2 + index, kFps, units[index]);
+            screen.feedFrame(2 + index, kFps, units[index]);
+        }
+        runEventsFor(1000ms / kFps);
+    }
+    runEventsFor(1s);
+}
+
 class HonestStreams : public testing::TestWithParam<HonestShape> {};
 
 } // namespace
@@ -587,7 +605,6 @@ class HonestStreams : public testing::TestWithParam<HonestShape> {};
 TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
 {
     const HonestShape& shape = GetParam();
-    constexpr int kFps = 15;
     ZavMediaProtocol::setGetDelayCallback([] { return 400; });
     const Clip clip({640, 480}, 60, shape.pixelFormat, shape.encoder, shape.pace);
     const QList<QByteArray> units = shape.pack ? shape.pack(clip.accessUnits) : clip.accessUnits;
@@ -612,17 +629,7 @@ TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
 
     WebcamViewer webcam;
     ScreenViewer screen;
-    for (int index = 0; index < units.size(); ++index) {
-        if (index == resumeAt)
-            runEventsFor(std::chrono::milliseconds(static_cast<int>(shape.pauseSeconds * 1000)));
-        // A sender numbers its frames on, across the pause and the loss.
-        if (index != shape.lostAt) {
-            webcam.feedFrame(2 + index, kFps, units[index]);
-            screen.feedFrame(2 + index, kFps, units[index]);
-        }
-        runEventsFor(1000ms / kFps);
-    }
-    runEventsFor(1s);
+    feedAtASendersPace(webcam, screen, units, resumeAt, shape.pauseSeconds, shape.lostAt);
 
     const auto shownOf = [&](const QList<QImage>& images) {
         QList<int> shown;
@@ -682,7 +689,6 @@ TEST(Monitor, ShowsAStreamThatChangesSizeOrProfileUnderTheSameIdsAsFFmpegsDefaul
         const char* encoder;
     };
     constexpr int kFrames = 20;
-    constexpr int kFps = 15;
     const std::pair<const char*, std::vector<Part>> streams[] = {
         {"sizes",
          {{{640, 480}, Clip::kOneSlice}, {{1280, 720}, Clip::kOneSlice}, {{320, 240}, Clip::kOneSlice}}},
@@ -705,12 +711,7 @@ TEST(Monitor, ShowsAStreamThatChangesSizeOrProfileUnderTheSameIdsAsFFmpegsDefaul
 
         WebcamViewer webcam;
         ScreenViewer screen;
-        for (int index = 0; index < units.size(); ++index) {
-            webcam.feedFrame(2 + index, kFps, units[index]);
-            screen.feedFrame(2 + index, kFps, units[index]);
-            runEventsFor(1000ms / kFps);
-        }
-        runEventsFor(1s);
+        feedAtASendersPace(webcam, screen, units);
 
         // Each picture, as the first of the clips' pictures that it shows after the one before.
         const auto shownOf = [&](const QList<QImage>& images) {
