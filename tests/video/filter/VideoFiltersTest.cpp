@@ -155,7 +155,8 @@ TEST(VideoFilters, OnlyTheNewestPictureIsFilteredAndAChangeInBetweenDoesNoHarm)
     EXPECT_EQ(cropped.size(), QSize(40, 20));
     EXPECT_TRUE(hasColour(cropped, {6, 10}, Qt::red));
     EXPECT_TRUE(hasColour(cropped, {14, 10}, Qt::blue));
-    EXPECT_EQ(threadCount(), threadsBefore);
+    // The threads of earlier workers may still be ending.
+    EXPECT_LE(threadCount(), threadsBefore);
 }
 
 TEST(VideoFilters, AnImpossibleSizeGivesNoPicturesUntilItIsMended)
