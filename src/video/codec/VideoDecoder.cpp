@@ -50,6 +50,13 @@ constexpr int kMostKeyFramesPassedOver = 15;
 /// were damaged a few times in a row loses no more than a second of them.
 constexpr int64_t kTryAKeyFrameAfterMs = 1000;
 
+/// After so many key frames in a row that did not decode: none after the first, then 1, 3, 7 and 15.
+int keyFramesToPassOver(int failures)
+{
+    constexpr int kMostDoublings = std::bit_width(static_cast<unsigned>(kMostKeyFramesPassedOver));
+    return (1 << std::clamp(failures - 1, 0, kMostDoublings)) - 1;
+}
+
 int getBufferWithinBudget(AVCodecContext* context, AVFrame* frame, int flags)
 {
     const int64_t pictureBytes =
@@ -135,6 +142,7 @@ void VideoDecoder::changeInput(const VideoDecodeCodecContext& vcc)
 {
     m_input.emplace(vcc);
     m_parameterSets.clear();
+    m_failedKeyFrames = 0;
     openInput(true);
     for (const VideoPacket& vp : std::exchange(m_early, {}))
         decodeAndEmit(vp);
@@ -233,9 +241,7 @@ void VideoDecoder::openInput(bool announce)
 
 bool VideoDecoder::mayReopen()
 {
-    constexpr int kDoublings = std::bit_width(static_cast<unsigned>(kMostKeyFramesPassedOver));
-    const int passOver = m_failedKeyFrames < 2 ? 0 : (1 << std::min(m_failedKeyFrames - 1, kDoublings)) - 1;
-    if (m_keyFramesPassedOver >= std::min(passOver, kMostKeyFramesPassedOver) ||
+    if (m_keyFramesPassedOver >= keyFramesToPassOver(m_failedKeyFrames) ||
         Clock::nowMs() - m_lastOpenMs >= kTryAKeyFrameAfterMs)
         return true;
     ++m_keyFramesPassedOver;

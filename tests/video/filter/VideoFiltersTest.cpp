@@ -140,6 +140,7 @@ TEST(VideoFilters, OnlyTheNewestPictureIsFilteredAndAChangeInBetweenDoesNoHarm)
     const auto filters = makeWorker<LiveScreenFilters>(QPoint(0, 0), QSize(33, 33));
     const Emitted<VideoFrame> output(filters.get(), &VideoFilters::frameToEncodeGot);
     const QImage desktop = twoColourImage({200, 100}, Qt::red, Qt::blue);
+    runOn(*filters, [] {}); // Once its thread runs.
     const int threadsBefore = threadCount();
     runOn(*filters, [&] {
         filters->process(frameOf(desktop, 1));

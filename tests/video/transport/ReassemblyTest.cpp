@@ -74,7 +74,8 @@ TEST(H264, ReadsTheIdsAtTheStartOfAUnitThroughItsEmulationPrevention)
         {"000001 09 f0", std::nullopt},
     };
     for (const Case& test : cases) {
-        const std::vector<h264::NalUnit> units = h264_nal_units(bytesOf(QByteArray::fromHex(test.hex)));
+        const QByteArray bytes = QByteArray::fromHex(test.hex);
+        const std::vector<h264::NalUnit> units = h264_nal_units(bytesOf(bytes));
         ASSERT_EQ(units.size(), 1) << test.hex;
         const std::optional<h264::Ids> ids = h264::idsOf(units.front());
         ASSERT_EQ(ids.has_value(), test.ids.has_value()) << test.hex;
