@@ -48,10 +48,10 @@ constexpr double kDecodeCpuSecondsPerPixel = 300e-9;
 constexpr int64_t kMostPicturesHeldBack = 16;
 constexpr double kDecodeCpuSecondsPerHeldByte = 10e-9;
 
-// What opening decoders may cost: FFmpeg builds every parameter set that a decoder is opened with anew, at
-// several times the cost of a small picture, and a peer's few bytes could have a decoder opened again and
-// again with all that it keeps. So an open, and each set that it is given, count as one, at most one for each
-// few bytes.
+// What opening decoders may cost: FFmpeg builds every parameter set that a decoder is opened with anew, up to
+// 0.1 ms each once there are hundreds, whatever their size, and a peer's few bytes could have a decoder
+// opened again and again with all that it keeps. So an open, and each set that it is given, count as one, at
+// most one for each few bytes.
 constexpr uint64_t kOpeningsUpFront = 64;
 constexpr uint64_t kInputBytesPerOpening = 8;
 
