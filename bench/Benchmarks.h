@@ -6,6 +6,7 @@
 
 void benchSending();
 void benchReceiving();
+void benchHostileStreams();
 void benchLatency();
 void benchAudio();
 void benchRecording();

@@ -160,17 +160,43 @@ private:
 
 } // namespace
 
+namespace {
+
+/// Of its packets fed to `monitors` monitors, whether shown or not, against as many of an honest stream.
+void compareWithHonest(const QString& work, const Clip& packets, const Clip& honest, int monitors,
+                       double limit)
+{
+    compare(
+        monitors == 1 ? work : QString("%1, %2 monitors").arg(work).arg(monitors), "packet",
+        [&packets, monitors] { return Audience(packets, monitors).cpuPerFrameFed(); },
+        [&honest, monitors] { return Audience(honest, monitors).cpuPerFrameFed(); }, limit);
+}
+
+Clip clipOf(const QList<QByteArray>& units)
+{
+    return {units.begin(), units.end()};
+}
+
+} // namespace
+
 /// A peer's few bytes a frame, which FFmpeg would spend many times an honest frame's time on, against an
-/// honest stream of the largest size that a camera sends.
-void benchHostileFrames()
+/// honest stream of the largest size that a camera sends; and parameter sets that a viewer might keep and
+/// parse again for each packet.
+void benchHostileStreams()
 {
     const Clip honest = encodeClip({1920, 1080});
-    const QList<QByteArray> units = hostileStream();
-    const Clip hostile(units.begin(), units.end());
-    compare(
-        "a frame of a hostile 4096 x 4096 stream, against an honest 1080p one", "frame",
-        [&hostile] { return Audience(hostile, 1).cpuPerFrameFed(); },
-        [&honest] { return Audience(honest, 1).cpuPerFrameFed(); }, 1.0);
+    compareWithHonest("a frame of a hostile 4096 x 4096 stream, against an honest 1080p one",
+                      clipOf(hostileStream()), honest, 1, 1.0);
+    // What a peer's parameter sets may cost a viewer, for each packet.
+    constexpr double kKeptParameterSetsLimit = 0.3;
+    const Clip fill = clipOf(hostile::parameterSetFill());
+    const Clip idFlood = clipOf(hostile::parameterSetIdFlood(4 * kFps));
+    for (const int monitors : {1, 16}) {
+        compareWithHonest("a packet after 1.1 MB of parameter sets, against an honest 1080p frame", fill,
+                          honest, monitors, kKeptParameterSetsLimit);
+        compareWithHonest("new parameter set ids in every packet, against an honest 1080p frame", idFlood,
+                          honest, monitors, kKeptParameterSetsLimit);
+    }
 }
 
 void benchReceiving()
@@ -179,7 +205,6 @@ void benchReceiving()
     compare(
         "receive 720p at 15 fps", "frame", [&clip] { return Audience(clip, 1).cpuPerFrame(); },
         [&clip] { return BareReceiver(clip).cpuPerFrame(); }, 1.10);
-    benchHostileFrames();
     benchManyMonitors();
 }
 

@@ -28,7 +28,7 @@ MovingScreen::MovingScreen()
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: bench [--quick] [send] [receive] [audio] [record] [latency]
+constexpr const char* kUsage = R"(Usage: bench [--quick] [send] [receive] [hostile] [audio] [record] [latency]
 
 Prints the engine's processor time beside that of the bare libraries, as a Markdown table, for the parts
 named, or for all of them. Leave the machine alone meanwhile.
@@ -59,8 +59,8 @@ int main(int argc, char** argv)
         effort = {.runs = 1, .warmUp = 200ms, .window = 300ms};
 
     const std::pair<const char*, void (*)()> benchmarks[] = {
-        {"send", benchSending},     {"receive", benchReceiving}, {"audio", benchAudio},
-        {"record", benchRecording}, {"latency", benchLatency},
+        {"send", benchSending}, {"receive", benchReceiving}, {"hostile", benchHostileStreams},
+        {"audio", benchAudio},  {"record", benchRecording},  {"latency", benchLatency},
     };
     for (const QString& argument : wanted) {
         if (std::ranges::none_of(benchmarks,

@@ -5,6 +5,7 @@
 
 #include "video/codec/PreviewingDecoder.h"
 #include "video/transport/FrameCache.h"
+#include "video/transport/H264.h"
 
 #include <QCoreApplication>
 
@@ -46,6 +47,16 @@ constexpr double kDecodeCpuSecondsPerPacket = 0.025;
 constexpr double kDecodeCpuSecondsPerPixel = 300e-9;
 constexpr int64_t kMostPicturesHeldBack = 16;
 constexpr double kDecodeCpuSecondsPerHeldByte = 10e-9;
+
+// What opening decoders may cost: FFmpeg builds every parameter set that a decoder is opened with anew, up to
+// 0.1 ms each once there are hundreds, whatever their size, and a peer's few bytes could have a decoder
+// opened again and again with all that it keeps. So an open, and each set that it is given, count as one, at
+// most one for each few bytes.
+constexpr uint64_t kOpeningsUpFront = 64;
+constexpr uint64_t kInputBytesPerOpening = 8;
+
+/// Opens, and parameter sets given to them, since the process began.
+uint64_t openings = 0;
 
 /// FFmpeg is not instrumented, so each new kind of picture is reported to the fuzzer as if it were new code.
 [[gnu::section("__libfuzzer_extra_counters")]] std::array<uint8_t, 4096> pictureKinds;
@@ -98,6 +109,8 @@ public:
                 "decoding takes time in proportion to its packets and pictures");
         require(m_resendIds <= kMostResendIdsUpFront + kMostResendIdsPerSlice * m_slices,
                 "what is asked for again is in proportion to the slices that came");
+        require(openings - m_openingsBefore <= kOpeningsUpFront + size / kInputBytesPerOpening,
+                "decoders are opened, and given parameter sets, in proportion to the input");
     }
 
     bool shows(const std::vector<Bytes>& clip)
@@ -185,9 +198,21 @@ private:
     int64_t m_heldBytes = 0; ///< By the decoder, at its most while it decoded each packet, summed.
     double m_decodeCpuSeconds = 0;
     std::optional<CostMeter> m_sinceOpened;
+    const uint64_t m_openingsBefore = openings;
 };
 
 } // namespace
+
+extern "C" int __real_avcodec_open2(AVCodecContext* context, const AVCodec* codec, AVDictionary** options);
+
+/// Every open of a codec in the process, the encoders' that make the seeds too.
+extern "C" int __wrap_avcodec_open2(AVCodecContext* context, const AVCodec* codec, AVDictionary** options)
+{
+    openings += 1 + std::ranges::count_if(
+                        h264_nal_units({context->extradata, static_cast<size_t>(context->extradata_size)}),
+                        &h264::NalUnit::isParameterSet);
+    return __real_avcodec_open2(context, codec, options);
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

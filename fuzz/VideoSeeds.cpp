@@ -1,5 +1,6 @@
 #include "VideoSeeds.h"
 
+#include "host/HostileStream.h"
 #include "video/VideoPacket.h"
 #include "video/transport/H264.h"
 #include "video/transport/VideoSlice.h"
@@ -112,6 +113,53 @@ Bytes badScalingListSeed()
     return asFrames(std::vector<Bytes>(100, frame));
 }
 
+/// Frame buffers of these access units.
+std::vector<Bytes> framesOf(const QList<QByteArray>& accessUnits)
+{
+    std::vector<Bytes> clip;
+    for (const QByteArray& unit : accessUnits) {
+        Bytes& frame = clip.emplace_back(1, kFps);
+        frame.insert(frame.end(), unit.begin(), unit.end());
+    }
+    return clip;
+}
+
+/// Small parameter sets of every id that a decoder could keep, then key frames that fail, over and over: a
+/// decoder that gave each open all the sets that it kept had FFmpeg build them all anew for each.
+Bytes keptParameterSetsSeed()
+{
+    constexpr int kUnitBytes = 0;
+    constexpr int kKeyFrames = 400;
+    return asFrames(framesOf(hostile::parameterSetFill(kUnitBytes, kClipFrames, kKeyFrames)));
+}
+
+/// A sequence parameter set that FFmpeg cannot take, of another id than the good stream's, then key frames
+/// that fail: FFmpeg reads a decoder's extra data only up to the first set that it cannot take.
+Bytes damagedParameterSetSeed()
+{
+    constexpr uint32_t kId = 1;
+    constexpr uint32_t kFrameNumberBitsBeyondTheMost = 20;
+    constexpr int kKeyFrames = 20;
+    QList<QByteArray> units{hostile::UnitWriter(0x67)
+                                .bits(66, 8)
+                                .bits(0xC0, 8)
+                                .bits(30, 8)
+                                .number(kId)
+                                .number(kFrameNumberBitsBeyondTheMost)
+                                .unit()};
+    for (int frame = 0; frame < kKeyFrames; ++frame)
+        units.append(hostile::failingKeySlice(0));
+    return asFrames(framesOf(units));
+}
+
+/// Sets of a new id in every frame, each with a key frame on them that fails.
+Bytes parameterSetIdFloodSeed()
+{
+    constexpr int kFrames = 240;
+    constexpr int kUnitBytes = 0;
+    return asFrames(framesOf(hostile::parameterSetIdFlood(kFrames, kUnitBytes)));
+}
+
 } // namespace
 
 std::vector<Bytes> encodeClip(QSize size, AVPixelFormat format, const char* x264Parameters)
@@ -145,12 +193,9 @@ std::vector<Bytes> withParameterSetsApart(const std::vector<Bytes>& clip)
         Bytes parameterSets{kFps};
         Bytes rest{kFps};
         const std::span<const uint8_t> accessUnit = std::span(frame).subspan(1);
-        for (const std::span<const uint8_t> unit : h264_nal_units(accessUnit)) {
-            const int type = h264_nal_type(unit.data());
-            Bytes& part = type == h264::kSequenceParameterSet || type == h264::kPictureParameterSet
-                              ? parameterSets
-                              : rest;
-            part.insert(part.end(), unit.begin(), unit.end());
+        for (const h264::NalUnit& unit : h264_nal_units(accessUnit)) {
+            Bytes& part = unit.isParameterSet() ? parameterSets : rest;
+            part.insert(part.end(), unit.bytes.begin(), unit.bytes.end());
         }
         if (parameterSets.size() > 1)
             apart.push_back(parameterSets);
@@ -190,5 +235,8 @@ std::vector<Bytes> videoSeeds()
         stallingKeyFrameSeed(),
         largeDamagedPicturesSeed(),
         badScalingListSeed(),
+        keptParameterSetsSeed(),
+        damagedParameterSetSeed(),
+        parameterSetIdFloodSeed(),
     };
 }

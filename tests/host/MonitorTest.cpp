@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <climits>
+#include <ctime>
 #include <map>
 #include <random>
 #include <thread>
@@ -357,6 +358,77 @@ TEST(Monitor, ShowsNoPictureOfAHostileStreamThatFFmpegLeavesDamaged)
     EXPECT_THAT(shown, Not(testing::Contains(QSize(4096, 4096))));
 }
 
+TEST(Monitor, NamesTheStreamOfThePacketsThatItDrops)
+{
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    const LogCapture log;
+    {
+        const WebcamViewer webcam;
+        const ScreenViewer screen;
+        const QList<QByteArray> hostile = hostileStream(10);
+        for (int index = 0; index < hostile.size(); ++index) {
+            WebcamViewer::feedFrame(2 + index, 15, hostile[index]);
+            ScreenViewer::feedFrame(2 + index, 15, hostile[index]);
+        }
+        ASSERT_TRUE(waitUntil([&] { return log.count("while waiting for a key frame") == 2; }));
+    }
+    for (const char* stream : {"camera", "screen"}) {
+        const QString name = QString("of classroom %1, user %2's %3")
+                                 .arg(WebcamViewer::kClassroom)
+                                 .arg(WebcamViewer::kUser)
+                                 .arg(stream);
+        EXPECT_EQ(log.count("[VideoDecoder] Dropped a packet that does not decode, " + name), 1) << stream;
+        EXPECT_EQ(log.count("[VideoDecoder] Dropped a packet while waiting for a key frame, " + name), 1)
+            << stream;
+    }
+}
+
+namespace {
+
+double processCpuMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
+/// The processor time for each of `units`, fed to a new viewer at a sender's pace, up to the moment when a
+/// picture of `then`, which follows them, is shown.
+double cpuMsPerPacket(const QList<QByteArray>& units, const Clip& then)
+{
+    constexpr int kFps = 30;
+    WebcamViewer viewer;
+    const double before = processCpuMs();
+    for (int index = 0; index < units.size(); ++index) {
+        WebcamViewer::feedFrame(2 + index, kFps, units[index]);
+        runEventsFor(1000ms / kFps);
+    }
+    EXPECT_TRUE(getsShown(viewer, then, 2 + units.size()));
+    return (processCpuMs() - before) / units.size();
+}
+
+} // namespace
+
+TEST(Monitor, APeersParameterSetsCostAViewerLessThanHonestPicturesDo)
+{
+    // Every id that a decoder may keep, filled with sets of 4 KB and followed by key frames that fail; and a
+    // set of a new id in every packet, each with a key frame that fails. The margin is wide: a viewer that
+    // gave each open all that it kept paid five to ten times an honest picture for each.
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    const Clip honest({1280, 720}, 60);
+    const Clip then(kSize, 10);
+    const double honestMs = cpuMsPerPacket(honest.accessUnits, then);
+    const std::pair<const char*, QList<QByteArray>> peers[] = {
+        {"every id filled", hostile::parameterSetFill()},
+        {"a new id in every packet", hostile::parameterSetIdFlood(60)},
+    };
+    for (const auto& [name, units] : peers) {
+        const double peerMs = cpuMsPerPacket(units, then);
+        EXPECT_LT(peerMs, honestMs) << name << ": " << peerMs << " ms a packet, against " << honestMs
+                                    << " ms for an honest 720p picture";
+    }
+}
+
 namespace {
 
 /// A key frame of `clip` that fills `slices` slices, with filler data behind the picture.
@@ -474,6 +546,9 @@ struct HonestShape {
     QList<QByteArray> (*pack)(const QList<QByteArray>&) = nullptr;
     /// Before the first P frame after the second key frame, if any.
     double pauseSeconds = 0;
+    const char* pixelFormat = "yuv420p";
+    /// The access unit that the network loses, if any, after which the cache waits for a key frame.
+    int lostAt = -1;
 };
 
 std::ostream& operator<<(std::ostream& out, const HonestShape& shape)
@@ -505,6 +580,24 @@ int picturesByDefault(const QList<QByteArray>& units)
     return pictures;
 }
 
+/// Feeds both viewers at 15 frames a second, numbering the frames on across a pause before `resumeAt` and
+/// across the frame lost at `lostAt`, and waits for the pictures on their way.
+void feedAtASendersPace(WebcamViewer& webcam, ScreenViewer& screen, const QList<QByteArray>& units,
+                        int resumeAt = -1, double pauseSeconds = 0, int lostAt = -1)
+{
+    constexpr int kFps = 15;
+    for (int index = 0; index < units.size(); ++index) {
+        if (index == resumeAt)
+            runEventsFor(std::chrono::milliseconds(static_cast<int>(pauseSeconds * 1000)));
+        if (index != lostAt) {
+            webcam.feedFrame(2 + index, kFps, units[index]);
+            screen.feedFrame(2 + index, kFps, units[index]);
+        }
+        runEventsFor(1000ms / kFps);
+    }
+    runEventsFor(1s);
+}
+
 class HonestStreams : public testing::TestWithParam<HonestShape> {};
 
 } // namespace
@@ -512,9 +605,8 @@ class HonestStreams : public testing::TestWithParam<HonestShape> {};
 TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
 {
     const HonestShape& shape = GetParam();
-    constexpr int kFps = 15;
     ZavMediaProtocol::setGetDelayCallback([] { return 400; });
-    const Clip clip({640, 480}, 60, "yuv420p", shape.encoder, shape.pace);
+    const Clip clip({640, 480}, 60, shape.pixelFormat, shape.encoder, shape.pace);
     const QList<QByteArray> units = shape.pack ? shape.pack(clip.accessUnits) : clip.accessUnits;
     ASSERT_FALSE(units.isEmpty());
 
@@ -528,19 +620,16 @@ TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
         while (!isKeyUnit(handedOn[resumeAt]))
             handedOn.removeAt(resumeAt);
     }
+    if (shape.lostAt >= 0) {
+        handedOn.removeAt(shape.lostAt);
+        while (!isKeyUnit(handedOn[shape.lostAt]))
+            handedOn.removeAt(shape.lostAt);
+    }
     const int expected = picturesByDefault(handedOn);
 
     WebcamViewer webcam;
     ScreenViewer screen;
-    for (int index = 0; index < units.size(); ++index) {
-        if (index == resumeAt)
-            runEventsFor(std::chrono::milliseconds(static_cast<int>(shape.pauseSeconds * 1000)));
-        // A sender numbers its frames on, across the pause.
-        webcam.feedFrame(2 + index, kFps, units[index]);
-        screen.feedFrame(2 + index, kFps, units[index]);
-        runEventsFor(1000ms / kFps);
-    }
-    runEventsFor(1s);
+    feedAtASendersPace(webcam, screen, units, resumeAt, shape.pauseSeconds, shape.lostAt);
 
     const auto shownOf = [&](const QList<QImage>& images) {
         QList<int> shown;
@@ -565,19 +654,86 @@ TEST_P(HonestStreams, AreShownAsFFmpegsDefaultsShowThem)
 
 INSTANTIATE_TEST_SUITE_P(
     Monitor, HonestStreams,
-    testing::Values(HonestShape{"FourSlicesAPicture", "-tune zerolatency -threads 1 -x264-params slices=4"},
-                    HonestShape{"SlicesOfAtMost1100Bytes",
-                                "-tune zerolatency -threads 1 -x264-params slice-max-size=1100"},
-                    HonestShape{"SlicedThreads", "-tune zerolatency -threads 4"},
-                    HonestShape{"ParameterSetsApart", Clip::kOneSlice, 2, withParameterSetsApart},
-                    HonestShape{"OpenGroupsOfBFramesJoinedAtTheSecondKeyFrame",
-                                "-threads 1 -bf 3 -g 30 -x264-params open-gop=1", 15,
-                                [](const auto& units) { return fromKeyFrame(units, 1); }},
-                    HonestShape{"ParameterSetsOnlyFirstAndAPauseOf4_2s", Clip::kOneSlice, 2,
-                                withParameterSetsOnlyFirst, 4.2},
-                    HonestShape{"APauseOf2s", Clip::kOneSlice, 2, nullptr, 2},
-                    HonestShape{"APauseOf3_5s", Clip::kOneSlice, 2, nullptr, 3.5},
-                    HonestShape{"APauseOf4_5s", Clip::kOneSlice, 2, nullptr, 4.5},
-                    HonestShape{"ParameterSetsOnlyFirstAndAPauseOf6s", Clip::kOneSlice, 2,
-                                withParameterSetsOnlyFirst, 6}),
+    testing::Values(
+        HonestShape{"FourSlicesAPicture", "-tune zerolatency -threads 1 -x264-params slices=4"},
+        HonestShape{"SlicesOfAtMost1100Bytes",
+                    "-tune zerolatency -threads 1 -x264-params slice-max-size=1100"},
+        HonestShape{"SlicedThreads", "-tune zerolatency -threads 4"},
+        HonestShape{"ParameterSetsApart", Clip::kOneSlice, 2, withParameterSetsApart},
+        HonestShape{"OpenGroupsOfBFramesJoinedAtTheSecondKeyFrame",
+                    "-threads 1 -bf 3 -g 30 -x264-params open-gop=1", 15,
+                    [](const auto& units) { return fromKeyFrame(units, 1); }},
+        HonestShape{"ParameterSetsOnlyFirstAndAPauseOf4_2s", Clip::kOneSlice, 2, withParameterSetsOnlyFirst,
+                    4.2},
+        HonestShape{"APauseOf2s", Clip::kOneSlice, 2, nullptr, 2},
+        HonestShape{"APauseOf3_5s", Clip::kOneSlice, 2, nullptr, 3.5},
+        HonestShape{"APauseOf4_5s", Clip::kOneSlice, 2, nullptr, 4.5},
+        HonestShape{"ParameterSetsOnlyFirstAndAPauseOf6s", Clip::kOneSlice, 2, withParameterSetsOnlyFirst, 6},
+        HonestShape{"High10", Clip::kOneSlice, 2, nullptr, 0, "yuv420p10le"},
+        HonestShape{"FourTwoTwo", Clip::kOneSlice, 2, nullptr, 0, "yuv422p"},
+        HonestShape{"FourFourFour", Clip::kOneSlice, 2, nullptr, 0, "yuv444p"},
+        HonestShape{"Id0ParameterSetsOnlyFirstAndALoss", Clip::kOneSlice, 2, withParameterSetsOnlyFirst, 0,
+                    "yuv420p", 15},
+        HonestShape{"Id3ParameterSetsOnlyFirstAndALoss", "-tune zerolatency -threads 1 -x264-params sps-id=3",
+                    2, withParameterSetsOnlyFirst, 0, "yuv420p", 15},
+        HonestShape{"Id31ParameterSetsOnlyFirstAndALoss",
+                    "-tune zerolatency -threads 1 -x264-params sps-id=31", 2, withParameterSetsOnlyFirst, 0,
+                    "yuv420p", 15}),
     [](const testing::TestParamInfo<HonestShape>& info) { return std::string(info.param.name); });
+
+TEST(Monitor, ShowsAStreamThatChangesSizeOrProfileUnderTheSameIdsAsFFmpegsDefaultsDo)
+{
+    // An encoder opened again with other settings, which numbers its parameter sets as before.
+    struct Part {
+        QSize size;
+        const char* encoder;
+    };
+    constexpr int kFrames = 20;
+    const std::pair<const char*, std::vector<Part>> streams[] = {
+        {"sizes",
+         {{{640, 480}, Clip::kOneSlice}, {{1280, 720}, Clip::kOneSlice}, {{320, 240}, Clip::kOneSlice}}},
+        {"profiles",
+         {{{640, 480}, "-tune zerolatency -threads 1 -profile:v baseline"},
+          {{640, 480}, Clip::kOneSlice},
+          {{640, 480}, "-tune zerolatency -threads 1 -profile:v main -x264-params cabac=0"},
+          {{640, 480}, "-tune zerolatency -threads 1 -x264-params cqm=jvt"}}},
+    };
+    ZavMediaProtocol::setGetDelayCallback([] { return 400; });
+    for (const auto& [name, parts] : streams) {
+        SCOPED_TRACE(name);
+        std::vector<Clip> clips;
+        QList<QByteArray> units;
+        for (const Part& part : parts) {
+            units += clips.emplace_back(part.size, kFrames, "yuv420p", part.encoder).accessUnits;
+            ASSERT_EQ(clips.back().accessUnits.size(), kFrames);
+        }
+        const int expected = picturesByDefault(units);
+
+        WebcamViewer webcam;
+        ScreenViewer screen;
+        feedAtASendersPace(webcam, screen, units);
+
+        // Each picture, as the first of the clips' pictures that it shows after the one before.
+        const auto shownOf = [&](const QList<QImage>& images) {
+            QList<int> shown;
+            for (const QImage& image : images) {
+                int index = -1;
+                for (size_t part = 0; part < clips.size() && index < 0; ++part) {
+                    const int at = clips[part].indexOf(image);
+                    if (at >= 0 &&
+                        static_cast<int>(part) * kFrames + at > (shown.isEmpty() ? -1 : shown.last()))
+                        index = static_cast<int>(part) * kFrames + at;
+                }
+                shown.append(index);
+            }
+            return shown;
+        };
+        for (const auto& [viewer, shown] :
+             {std::pair("camera", shownOf(webcam.images)), std::pair("screen", shownOf(screen.images))}) {
+            SCOPED_TRACE(viewer);
+            EXPECT_GE(shown.size(), 0.9 * expected)
+                << "of " << expected << ": " << testing::PrintToString(shown);
+            EXPECT_THAT(shown, Not(testing::Contains(-1))) << testing::PrintToString(shown);
+        }
+    }
+}

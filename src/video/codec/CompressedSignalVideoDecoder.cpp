@@ -2,8 +2,9 @@
 
 #include <QDebug>
 
-CompressedSignalVideoDecoder::CompressedSignalVideoDecoder()
-    : m_input(*this, [this](const VideoPacket& newest) { VideoDecoder::process(newest); })
+CompressedSignalVideoDecoder::CompressedSignalVideoDecoder(QString stream)
+    : VideoDecoder(nullptr, nullptr, Source::Local, std::move(stream))
+    , m_input(*this, [this](const VideoPacket& newest) { VideoDecoder::process(newest); })
 {
 }
 

@@ -9,7 +9,8 @@ class CompressedSignalVideoDecoder : public VideoDecoder {
     Q_OBJECT
 
 public:
-    CompressedSignalVideoDecoder();
+    /// `stream` names it in the log.
+    explicit CompressedSignalVideoDecoder(QString stream = "a local stream");
     ~CompressedSignalVideoDecoder() override;
 
 public slots:

@@ -1,7 +1,7 @@
 #include "video/codec/PreviewingDecoder.h"
 
-PreviewingDecoder::PreviewingDecoder(Worker* neighbour)
-    : VideoDecoder(nullptr, neighbour, Source::Peer)
+PreviewingDecoder::PreviewingDecoder(QString stream, Worker* neighbour)
+    : VideoDecoder(nullptr, neighbour, Source::Peer, std::move(stream))
 {
     connect(this, &VideoDecoder::decoded, this, &PreviewingDecoder::preview, Qt::DirectConnection);
 }

@@ -13,8 +13,8 @@ class PreviewingDecoder : public VideoDecoder {
     Q_OBJECT
 
 public:
-    /// With a `neighbour`, on its thread (see `Worker`).
-    explicit PreviewingDecoder(Worker* neighbour = nullptr);
+    /// With a `neighbour`, on its thread (see `Worker`). `stream` names it in the log.
+    explicit PreviewingDecoder(QString stream = "a peer's stream", Worker* neighbour = nullptr);
 
 signals:
     /// The pixels are the receiver's to keep: no later picture is written into them.

@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <algorithm>
+#include <bit>
 #include <utility>
 
 extern "C" {
@@ -40,6 +42,21 @@ constexpr int kMostPacketsWithoutPicture = 2 * 16 + 1;
 /// late; after it the cache waits for a key frame, which needs only the parameter sets.
 constexpr int kIdleMs = LiveMonitorCache::kDisconnectAfterMs + 1000;
 
+/// After the first key frame of a peer's stream that does not decode, the next one opens a fresh context;
+/// after each further one in a row, twice as many are passed over, up to this many: a peer may send nothing
+/// but key frames that fail, and each open has FFmpeg build the parameter sets anew.
+constexpr int kMostKeyFramesPassedOver = 15;
+/// None is passed over once this long has gone since the last open, so an honest stream whose key frames
+/// were damaged a few times in a row loses no more than a second of them.
+constexpr int64_t kTryAKeyFrameAfterMs = 1000;
+
+/// After so many key frames in a row that did not decode: none after the first, then 1, 3, 7 and 15.
+int keyFramesToPassOver(int failures)
+{
+    constexpr int kMostDoublings = std::bit_width(static_cast<unsigned>(kMostKeyFramesPassedOver));
+    return (1 << std::clamp(failures - 1, 0, kMostDoublings)) - 1;
+}
+
 int getBufferWithinBudget(AVCodecContext* context, AVFrame* frame, int flags)
 {
     const int64_t pictureBytes =
@@ -73,9 +90,11 @@ void limitMemory(AVCodecContext& context)
 
 } // namespace
 
-VideoDecoder::VideoDecoder(const AVCodecParameters* parameters, Worker* neighbour, Source source)
+VideoDecoder::VideoDecoder(const AVCodecParameters* parameters, Worker* neighbour, Source source,
+                           QString stream)
     : Worker("VideoDecoder", neighbour)
     , m_source(source)
+    , m_stream(std::move(stream))
     , m_context(openDecoder(parameters, source))
     , m_frame(av_frame_alloc())
 {
@@ -123,6 +142,7 @@ void VideoDecoder::changeInput(const VideoDecodeCodecContext& vcc)
 {
     m_input.emplace(vcc);
     m_parameterSets.clear();
+    m_failedKeyFrames = 0;
     openInput(true);
     for (const VideoPacket& vp : std::exchange(m_early, {}))
         decodeAndEmit(vp);
@@ -139,8 +159,17 @@ void VideoDecoder::decodeAndEmit(const VideoPacket& vp)
         // What the other pictures build on has gone.
         if (!(vp.flags() & AV_PKT_FLAG_KEY)) {
             if (const auto count = m_awaitingKeyFrameLines.count())
-                qWarning().noquote() << "[VideoDecoder] Dropped a packet while waiting for a key frame"
-                                     << LogThrottle::times(*count);
+                qWarning().noquote() << "[VideoDecoder] Dropped a packet while waiting for a key frame, of"
+                                     << m_stream << LogThrottle::times(*count);
+            return;
+        }
+        // Parameter sets alone decode nothing, and are kept for the open.
+        if (!contents.slices)
+            return;
+        if (!mayReopen()) {
+            if (const auto count = m_passedOverLines.count())
+                qWarning().noquote() << "[VideoDecoder] Passed over a key frame, as the last ones of"
+                                     << m_stream << "did not decode" << LogThrottle::times(*count);
             return;
         }
         openInput(false);
@@ -206,6 +235,17 @@ void VideoDecoder::openInput(bool announce)
     m_context = openDecoder(m_input->codecpar(), m_source, m_parameterSets.annexB(), announce);
     m_packetsWithoutPicture = 0;
     m_reopenAtKeyFrame = false;
+    m_keyFramesPassedOver = 0;
+    m_lastOpenMs = Clock::nowMs();
+}
+
+bool VideoDecoder::mayReopen()
+{
+    if (m_keyFramesPassedOver >= keyFramesToPassOver(m_failedKeyFrames) ||
+        Clock::nowMs() - m_lastOpenMs >= kTryAKeyFrameAfterMs)
+        return true;
+    ++m_keyFramesPassedOver;
+    return false;
 }
 
 bool VideoDecoder::decode(const AVPacket& packet, ParameterSets::Contents contents)
@@ -217,7 +257,8 @@ bool VideoDecoder::decode(const AVPacket& packet, ParameterSets::Contents conten
     if ((packet.flags & AV_PKT_FLAG_KEY) && m_packetsWithoutPicture > kMostPacketsWithoutPicture) {
         if (const auto count = m_restartLines.count())
             qWarning().noquote() << "[VideoDecoder] No picture came of" << m_packetsWithoutPicture
-                                 << "packets: starting again at a key frame" << LogThrottle::times(*count);
+                                 << "packets of" << m_stream << "starting again at a key frame"
+                                 << LogThrottle::times(*count);
         // A peer may bring this about as often as it likes, so only the throttled line tells of it.
         openInput(false);
         if (!m_context)
@@ -229,17 +270,21 @@ bool VideoDecoder::decode(const AVPacket& packet, ParameterSets::Contents conten
     const int sent = avcodec_send_packet(m_context.get(), &packet);
     if (sent < 0 && sent != AVERROR(EAGAIN) && contents.slices) {
         if (const auto count = m_undecodableLines.count())
-            qWarning().noquote() << "[VideoDecoder] Dropped a packet that does not decode"
+            qWarning().noquote() << "[VideoDecoder] Dropped a packet that does not decode, of" << m_stream
                                  << LogThrottle::times(*count);
         // The pictures after a key frame build on it, and FFmpeg would make them up from whatever it has, so
         // the context goes and a fresh one opens at the next key frame. Any other packet is only dropped:
         // pictures that do not build on it may follow, as after the B frames that lead a group, which FFmpeg
         // fails when they refer to the group before, which a viewer who joined at its key frame has not seen.
-        if ((packet.flags & AV_PKT_FLAG_KEY) && m_source == Source::Peer)
+        if ((packet.flags & AV_PKT_FLAG_KEY) && m_source == Source::Peer) {
+            ++m_failedKeyFrames;
             dropContext();
+        }
     }
     const bool decoded = sent >= 0 && avcodec_receive_frame(m_context.get(), m_frame.get()) >= 0;
     m_packetsWithoutPicture = decoded ? 0 : m_packetsWithoutPicture + 1;
+    if (decoded)
+        m_failedKeyFrames = 0;
     return decoded;
 }
 

@@ -8,6 +8,8 @@
 #include "video/VideoPacket.h"
 #include "video/codec/ParameterSets.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,9 +35,9 @@ public:
     };
 
     /// Without parameters, the first few packets wait for the first `changeInput`, and others are dropped.
-    /// With a `neighbour`, on its thread (see `Worker`).
+    /// With a `neighbour`, on its thread (see `Worker`). `stream` names it in the log.
     explicit VideoDecoder(const AVCodecParameters* parameters = nullptr, Worker* neighbour = nullptr,
-                          Source source = Source::Local);
+                          Source source = Source::Local, QString stream = "a stream");
     ~VideoDecoder() override;
 
     using PacketSink = std::function<void(const VideoPacket& vp)>;
@@ -66,6 +68,9 @@ private:
     void openInput(bool announce);
     /// Of a peer's stream that stopped, until a fresh one opens at the next key frame.
     void dropContext();
+    /// Whether a key frame opens a fresh context, which a stream whose key frames keep failing gets only now
+    /// and then.
+    bool mayReopen();
 
     /// Notes that a packet came, and watches for the moment when none has for a while.
     void notePacket();
@@ -78,15 +83,20 @@ private:
     bool decode(const AVPacket& packet, ParameterSets::Contents contents);
 
     const Source m_source;
+    const QString m_stream;
     std::optional<VideoDecodeCodecContext> m_input; ///< None until the stream is known.
     ff::CodecContext m_context;
     bool m_reopenAtKeyFrame = false; ///< `m_context` was dropped.
+    int m_failedKeyFrames = 0;       ///< In a row, since the last picture.
+    int m_keyFramesPassedOver = 0;   ///< Since the last context was opened.
+    int64_t m_lastOpenMs = 0;        ///< Of the performance counter.
     ParameterSets m_parameterSets;   ///< Of an H.264 stream, for the contexts opened after the first.
     const ff::Frame m_frame;
     int m_packetsWithoutPicture = 0; ///< Taken by `m_context` since its last picture came out.
     LogThrottle m_restartLines;
     LogThrottle m_undecodableLines;
     LogThrottle m_awaitingKeyFrameLines;
+    LogThrottle m_passedOverLines;
     int64_t m_lastPacketMs = 0; ///< Of the performance counter.
     bool m_idleCheckDue = false;
 

@@ -6,7 +6,8 @@
 #include <QDebug>
 
 FrontCamera::FrontCamera(const std::string& device, QSize outputSize)
-    : VideoSource(makeWorker<FrontCameraReader>(device), makeWorker<FrontCameraFilters>(outputSize))
+    : VideoSource(makeWorker<FrontCameraReader>(device), makeWorker<FrontCameraFilters>(outputSize),
+                  "the camera's preview")
 {
     preview(filters(), &VideoFilters::frameToPreviewGot);
 }

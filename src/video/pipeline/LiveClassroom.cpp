@@ -17,7 +17,7 @@ constexpr int kFps = PictureClock::kFps;
 LiveClassroom::LiveClassroom(const QString& source, const QString& resolution, float bitrateX,
                              WorkerPtr<VideoFilters> filters)
     : VideoSource(makeWorker<WindowCapturerReader>(source, kFps, VideoReader::AudioSync::On),
-                  std::move(filters))
+                  std::move(filters), "the classroom's window")
     , m_encoder(makeWorker<WindowCaptureEncoder>(kFps, kFps, baseBitrateFor(resolution), bitrateX))
 {
     ZavFFmpeg::registerAll();
@@ -73,7 +73,7 @@ void LiveClassroom::connectPipeline()
 
 void LiveClassroom::connectScreenInput()
 {
-    m_screenDecoder = makeWorker<CompressedSignalVideoDecoder>();
+    m_screenDecoder = makeWorker<CompressedSignalVideoDecoder>("the classroom's screen");
     m_screenReader = makeWorker<LiveScreenReader>(kFps, VideoReader::AudioSync::On);
 
     auto* const layout = filters<LiveClassroomFilters>();

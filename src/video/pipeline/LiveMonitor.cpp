@@ -9,7 +9,8 @@
 // thread of its own would cost a wake-up for each.
 VideoSource::Stages LiveMonitor::stagesOf(WorkerPtr<LiveMonitorReader> reader)
 {
-    WorkerPtr<VideoDecoder> decoder = makeWorker<PreviewingDecoder>(reader->cache());
+    WorkerPtr<VideoDecoder> decoder =
+        makeWorker<PreviewingDecoder>(reader->cache()->stream(), reader->cache());
     return {std::move(reader), std::move(decoder)};
 }
 

@@ -15,7 +15,7 @@ constexpr int kFps = 6;
 
 LiveScreen::LiveScreen(int senderId, int x, int y, int width, int height, float bitrateX)
     : VideoSource(makeWorker<LiveScreenReader>(kFps, VideoReader::AudioSync::Off),
-                  makeWorker<LiveScreenFilters>(QPoint(x, y), QSize(width, height)))
+                  makeWorker<LiveScreenFilters>(QPoint(x, y), QSize(width, height)), "the screen")
     , m_encoder(makeWorker<LiveScreenEncoder>(kFps, kFps, bitrateX))
     , m_uploader(makeWorker<LiveScreenUploader>(senderId, true))
 {

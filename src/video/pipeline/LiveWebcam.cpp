@@ -16,7 +16,7 @@ constexpr int kFps = 15;
 LiveWebcam::LiveWebcam(const std::string& device, int senderId, QSize outputSize, bool uploading,
                        bool flipped, float bitrateX, int resolution)
     : VideoSource(makeWorker<LiveWebcamReader>(device, kFps, resolution),
-                  makeWorker<LiveWebcamFilters>(outputSize, flipped, bitrateX))
+                  makeWorker<LiveWebcamFilters>(outputSize, flipped, bitrateX), "the camera")
     , m_encoder(makeWorker<LiveWebcamEncoder>(kFps, kFps, bitrateX))
     , m_uploader(makeWorker<LiveWebcamUploader>(senderId, uploading))
 {

@@ -18,8 +18,9 @@ VideoSource::VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoDecoder> 
     connectPipeline();
 }
 
-VideoSource::VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoFilters> filters)
-    : VideoSource(std::move(reader), makeWorker<CompressedSignalVideoDecoder>(), std::move(filters))
+VideoSource::VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoFilters> filters,
+                         const QString& stream)
+    : VideoSource(std::move(reader), makeWorker<CompressedSignalVideoDecoder>(stream), std::move(filters))
 {
 }
 

@@ -47,8 +47,9 @@ signals:
     void ChangeOutput(int x, int y, int width, int height);
 
 protected:
-    /// With the decoder for captured video, which skips packets when it falls behind.
-    VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoFilters> filters);
+    /// With the decoder for captured video, which skips packets when it falls behind. `stream` names it in
+    /// the log.
+    VideoSource(WorkerPtr<VideoReader> reader, WorkerPtr<VideoFilters> filters, const QString& stream);
 
     /// A reader and a decoder, where pictures are shown as they come.
     struct Stages {

@@ -50,6 +50,11 @@ std::string LiveMonitorCache::getReceivingStatisticsData() const
     return text;
 }
 
+QString LiveMonitorCache::stream() const
+{
+    return QString("classroom %1, user %2's %3").arg(m_cid).arg(m_uid).arg(kind());
+}
+
 void LiveMonitorCache::subscribe(ZavMediaManager::SliceSignal signal)
 {
     m_subscription.emplace(signal, m_cid, m_uid, *this, [this](uint msgid, const upload_data& slice) {
@@ -137,6 +142,11 @@ int LiveWebcamMonitorCache::depthFor(int delayMs, int fps) const
     return std::max(1, static_cast<int>(int64_t{delayMs} * fps / 1000));
 }
 
+const char* LiveWebcamMonitorCache::kind() const
+{
+    return "camera";
+}
+
 void LiveWebcamMonitorCache::sendRetransmissionRequest(std::vector<unsigned int>& msgids)
 {
     MediaProtocolCallbacks::retransWebcamVideo(m_cid, m_uid, msgids);
@@ -151,6 +161,11 @@ LiveScreenMonitorCache::LiveScreenMonitorCache(uint64_t cid, uint64_t uid)
 int LiveScreenMonitorCache::depthFor(int, int) const
 {
     return kScreenDepthFrames;
+}
+
+const char* LiveScreenMonitorCache::kind() const
+{
+    return "screen";
 }
 
 void LiveScreenMonitorCache::sendRetransmissionRequest(std::vector<unsigned int>& msgids)

@@ -24,6 +24,9 @@ public:
     /// Any thread.
     std::string getReceivingStatisticsData() const;
 
+    /// Whose stream it is, for the log: its classroom, its user and what they send.
+    QString stream() const;
+
 signals:
     void packetGot(const VideoPacket& vp);
 
@@ -48,6 +51,8 @@ protected:
 private:
     /// The number of frames to hold back.
     virtual int depthFor(int delayMs, int fps) const = 0;
+    /// What the sender sends: its camera or its screen.
+    virtual const char* kind() const = 0;
 
     void emitFrame(const VideoPacketAssembler& frame) override;
     void frameLeft(const VideoPacketAssembler& frame, bool cacheIsEmpty) override;
@@ -76,6 +81,7 @@ public:
 
 private:
     int depthFor(int delayMs, int fps) const override;
+    const char* kind() const override;
     void sendRetransmissionRequest(std::vector<unsigned int>& msgids) override;
 };
 
@@ -86,5 +92,6 @@ public:
 
 private:
     int depthFor(int delayMs, int fps) const override;
+    const char* kind() const override;
     void sendRetransmissionRequest(std::vector<unsigned int>& msgids) override;
 };

@@ -210,13 +210,20 @@ TEST(PreviewingDecoder, DecodesEveryPacketButShowsOnlyTheNewestPicture)
 TEST(VideoDecoder, DecodesAPeersHonestStreamBitForBitAsFFmpegsDefaultsDo)
 {
     // As other encoders and relays shape their streams.
-    const auto clipOf = [](const char* encoder, int pace = 2) {
-        return Clip({640, 360}, 3 * Clip::kKeyFrameInterval, "yuv420p", encoder, pace).accessUnits;
+    const auto clipOf = [](const char* encoder, int pace = 2, const char* format = "yuv420p",
+                           QSize size = {640, 360}) {
+        return Clip(size, 3 * Clip::kKeyFrameInterval, format, encoder, pace).accessUnits;
     };
     const QList<QByteArray> oneSlice = clipOf(Clip::kOneSlice);
     // With the end of a group of pictures lost, after which a receive cache resumes at a key frame.
     QList<QByteArray> gap = oneSlice;
     gap.erase(gap.begin() + 4, gap.begin() + Clip::kKeyFrameInterval);
+    // With parameter sets of another id, only in the first key frame, and a gap.
+    const auto otherIdWithAGap = [&](const char* encoder) {
+        QList<QByteArray> units = withParameterSetsOnlyFirst(clipOf(encoder));
+        units.erase(units.begin() + 4, units.begin() + Clip::kKeyFrameInterval);
+        return units;
+    };
     const std::pair<const char*, QList<QByteArray>> streams[] = {
         {"one slice a picture", oneSlice},
         {"a gap before a key frame", gap},
@@ -228,6 +235,20 @@ TEST(VideoDecoder, DecodesAPeersHonestStreamBitForBitAsFFmpegsDefaultsDo)
         {"parameter sets only first", withParameterSetsOnlyFirst(oneSlice)},
         {"open groups of B frames joined at the second key frame",
          fromKeyFrame(clipOf("-threads 1 -bf 3 -g 15 -x264-params open-gop=1", 15), 1)},
+        {"High 10", clipOf(Clip::kOneSlice, 2, "yuv420p10le")},
+        {"4:2:2", clipOf(Clip::kOneSlice, 2, "yuv422p")},
+        {"4:4:4", clipOf(Clip::kOneSlice, 2, "yuv444p")},
+        {"sizes under the same ids", clipOf(Clip::kOneSlice) +
+                                         clipOf(Clip::kOneSlice, 2, "yuv420p", {320, 240}) +
+                                         clipOf(Clip::kOneSlice, 2, "yuv420p", {1280, 720})},
+        {"profiles under the same ids",
+         clipOf("-tune zerolatency -threads 1 -profile:v baseline") + oneSlice +
+             clipOf("-tune zerolatency -threads 1 -profile:v main -x264-params cabac=0") +
+             clipOf("-tune zerolatency -threads 1 -x264-params cqm=jvt")},
+        {"ids 3, parameter sets only first, and a gap",
+         otherIdWithAGap("-tune zerolatency -threads 1 -x264-params sps-id=3")},
+        {"ids 31, parameter sets only first, and a gap",
+         otherIdWithAGap("-tune zerolatency -threads 1 -x264-params sps-id=31")},
     };
     for (const auto& [name, units] : streams) {
         const std::vector<QByteArray> pictures = picturesOf(Source::Peer, units);
@@ -274,4 +295,36 @@ TEST(VideoDecoder, KeepsWhatAPeersStreamGoesOnWithAcrossAPauseAndOnlyItsParamete
     feed(5 + Clip::kKeyFrameInterval, 2 * Clip::kKeyFrameInterval - 5);
     EXPECT_EQ(pictures.count(), 5 + 2 * Clip::kKeyFrameInterval);
     EXPECT_EQ(pictures.all().back().frame()->pts, 3 * Clip::kKeyFrameInterval - 1);
+}
+
+TEST(VideoDecoder, OpensAgainOnlyNowAndThenForAPeersStreamWhoseKeyFramesKeepFailing)
+{
+    const QList<QByteArray> clip = Clip({64, 48}, Clip::kKeyFrameInterval).accessUnits;
+    const auto decoder =
+        makeWorker<VideoDecoder>(streamOf(AV_CODEC_ID_H264).codecpar(), nullptr, Source::Peer);
+    const Emitted<VideoFrame> pictures(decoder.get(), &VideoDecoder::decoded);
+    const LogCapture log;
+    const auto feed = [&](const QList<QByteArray>& units) {
+        runOn(*decoder, [&] {
+            for (const QByteArray& unit : units)
+                decoder->process(packetOf(unit, AV_NOPTS_VALUE, isKeyUnit(unit) ? AV_PKT_FLAG_KEY : 0));
+        });
+    };
+    QList<QByteArray> failing;
+    for (int frame = 0; frame < 40; ++frame)
+        failing.append(hostile::failingKeySlice(0));
+
+    // The key frame after one that failed is decoded.
+    feed(failing.mid(0, 1) + clip);
+    EXPECT_EQ(pictures.count(), clip.size());
+
+    // After many, key frames are passed over for a while.
+    feed(failing + clip);
+    EXPECT_EQ(pictures.count(), clip.size());
+    EXPECT_TRUE(log.contains("[VideoDecoder] Passed over a key frame"));
+
+    // A second on, the next one is tried.
+    runEventsFor(1100ms);
+    feed(clip);
+    EXPECT_EQ(pictures.count(), 2 * clip.size());
 }

@@ -140,6 +140,7 @@ TEST(VideoFilters, OnlyTheNewestPictureIsFilteredAndAChangeInBetweenDoesNoHarm)
     const auto filters = makeWorker<LiveScreenFilters>(QPoint(0, 0), QSize(33, 33));
     const Emitted<VideoFrame> output(filters.get(), &VideoFilters::frameToEncodeGot);
     const QImage desktop = twoColourImage({200, 100}, Qt::red, Qt::blue);
+    runOn(*filters, [] {}); // Once its thread runs.
     const int threadsBefore = threadCount();
     runOn(*filters, [&] {
         filters->process(frameOf(desktop, 1));
@@ -155,7 +156,8 @@ TEST(VideoFilters, OnlyTheNewestPictureIsFilteredAndAChangeInBetweenDoesNoHarm)
     EXPECT_EQ(cropped.size(), QSize(40, 20));
     EXPECT_TRUE(hasColour(cropped, {6, 10}, Qt::red));
     EXPECT_TRUE(hasColour(cropped, {14, 10}, Qt::blue));
-    EXPECT_EQ(threadCount(), threadsBefore);
+    // The threads of earlier workers may still be ending.
+    EXPECT_LE(threadCount(), threadsBefore);
 }
 
 TEST(VideoFilters, AnImpossibleSizeGivesNoPicturesUntilItIsMended)

@@ -54,6 +54,51 @@ TEST(H264, TheFirstPictureOrSequenceHeaderDecidesOnAKeyFrame)
         EXPECT_EQ(h264_is_key_frame(bytesOf(QByteArray::fromHex(hex))), isKey) << hex;
 }
 
+TEST(H264, ReadsTheIdsAtTheStartOfAUnitThroughItsEmulationPrevention)
+{
+    struct Case {
+        const char* hex;
+        std::optional<h264::Ids> ids;
+    };
+    // 04 1f begins with 31 in Exp-Golomb, 04 21 with 32; 00 00 03 00 is a zero byte behind two.
+    const Case cases[] = {
+        {"000001 67 42c01e 8f", h264::Ids{.sequence = 0}},
+        {"000001 67 42c01e 0000 03 0000 03 00 01 00", std::nullopt}, // Beyond 32 bits.
+        {"000001 67 42c01e 041f", h264::Ids{.sequence = 32 - 1}},
+        {"000001 67 42c01e 0421", std::nullopt}, // 32: no decoder takes it.
+        {"000001 68 ce", h264::Ids{.sequence = 0, .picture = 0}},
+        {"000001 68 4a", h264::Ids{.sequence = 1, .picture = 1}},
+        {"000001 65 88 84", h264::Ids{.picture = 0}},
+        {"000001 41 99 c0", h264::Ids{.picture = 2}},
+        {"000001 65 88", std::nullopt}, // Cut short.
+        {"000001 09 f0", std::nullopt},
+    };
+    for (const Case& test : cases) {
+        const QByteArray bytes = QByteArray::fromHex(test.hex);
+        const std::vector<h264::NalUnit> units = h264_nal_units(bytesOf(bytes));
+        ASSERT_EQ(units.size(), 1) << test.hex;
+        const std::optional<h264::Ids> ids = h264::idsOf(units.front());
+        ASSERT_EQ(ids.has_value(), test.ids.has_value()) << test.hex;
+        if (ids) {
+            EXPECT_EQ(ids->sequence, test.ids->sequence) << test.hex;
+            EXPECT_EQ(ids->picture, test.ids->picture) << test.hex;
+        }
+    }
+}
+
+TEST(H264, SplitsAnAccessUnitAtEachStartCode)
+{
+    // A unit may end right after its start code, where another follows.
+    const QByteArray accessUnit = QByteArray::fromHex("00000001 67 42 000001 000001 65 88 0000");
+    const std::vector<h264::NalUnit> units = h264_nal_units(bytesOf(accessUnit));
+    QStringList split;
+    for (const h264::NalUnit& unit : units)
+        split.append(QByteArray(reinterpret_cast<const char*>(unit.bytes.data()), unit.bytes.size()).toHex());
+    EXPECT_THAT(split, ElementsAre("0000016742", "000001", "00000165880000"));
+    EXPECT_FALSE(h264::idsOf(units[1]));
+    EXPECT_EQ(units[2].trimmed().size(), 5);
+}
+
 TEST(VideoPacketAssembler, RebuildsAFrameAndNamesWhatIsMissingOnce)
 {
     QByteArray unit = keyUnit(5);
