@@ -1,3 +1,4 @@
+#include "DecoderOpens.h"
 #include "HostileStream.h"
 #include "Viewer.h"
 #include "core/FFmpeg.h"
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 
 #include <climits>
-#include <ctime>
 #include <map>
 #include <random>
 #include <thread>
@@ -385,47 +385,43 @@ TEST(Monitor, NamesTheStreamOfThePacketsThatItDrops)
 
 namespace {
 
-double processCpuMs()
-{
-    timespec time{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
-}
-
-/// The processor time for each of `units`, fed to a new viewer at a sender's pace, up to the moment when a
-/// picture of `then`, which follows them, is shown.
-double cpuMsPerPacket(const QList<QByteArray>& units, const Clip& then)
+/// What decoders are opened with while `units` are fed to a new viewer at a sender's pace, up to the moment
+/// when a picture of `then`, which follows them, is shown.
+DecoderOpens::Count opensWhileFed(const QList<QByteArray>& units, const Clip& then)
 {
     constexpr int kFps = 30;
     WebcamViewer viewer;
-    const double before = processCpuMs();
+    const DecoderOpens::Count before = DecoderOpens::sinceStart();
     for (int index = 0; index < units.size(); ++index) {
         WebcamViewer::feedFrame(2 + index, kFps, units[index]);
         runEventsFor(1000ms / kFps);
     }
     EXPECT_TRUE(getsShown(viewer, then, 2 + units.size()));
-    return (processCpuMs() - before) / units.size();
+    const DecoderOpens::Count after = DecoderOpens::sinceStart();
+    return {after.opens - before.opens, after.parameterSets - before.parameterSets};
 }
 
 } // namespace
 
-TEST(Monitor, APeersParameterSetsCostAViewerLessThanHonestPicturesDo)
+TEST(Monitor, BuildsAPeersParameterSetsAgainOnlyAFewTimesAPacket)
 {
-    // Every id that a decoder may keep, filled with sets of 4 KB and followed by key frames that fail; and a
-    // set of a new id in every packet, each with a key frame that fails. The margin is wide: a viewer that
-    // gave each open all that it kept paid five to ten times an honest picture for each.
+    // Each decoder that opens builds the sets that it is given anew: a few cost next to nothing, and 300
+    // cost as much as an honest 1080p picture. So neither every id that a decoder may keep, filled with sets
+    // of 4 KB and followed by key frames that fail, nor a set of a new id in every packet, each with a key
+    // frame that fails, may have it build more than a few sets a packet. A viewer that gave each open all
+    // that it kept built hundreds a packet of the first, and dozens of the second.
+    constexpr int kMostSetsAPacket = 4;
     ZavMediaProtocol::setGetDelayCallback([] { return 400; });
-    const Clip honest({1280, 720}, 60);
     const Clip then(kSize, 10);
-    const double honestMs = cpuMsPerPacket(honest.accessUnits, then);
     const std::pair<const char*, QList<QByteArray>> peers[] = {
         {"every id filled", hostile::parameterSetFill()},
         {"a new id in every packet", hostile::parameterSetIdFlood(60)},
     };
     for (const auto& [name, units] : peers) {
-        const double peerMs = cpuMsPerPacket(units, then);
-        EXPECT_LT(peerMs, honestMs) << name << ": " << peerMs << " ms a packet, against " << honestMs
-                                    << " ms for an honest 720p picture";
+        const DecoderOpens::Count count = opensWhileFed(units, then);
+        EXPECT_LE(count.parameterSets, kMostSetsAPacket * units.size())
+            << name << ": " << count.opens << " opens were given " << count.parameterSets << " sets, for "
+            << units.size() << " packets";
     }
 }
 
