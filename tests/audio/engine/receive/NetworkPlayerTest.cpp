@@ -230,7 +230,8 @@ TEST_P(EachOutput, IsLiveSoonAfterTheSoundServerStoodStillAndStaysSo)
 TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
 {
     static std::atomic<AudioPlayer*> toClose = nullptr;
-    static std::atomic<bool> closed = false;
+    static std::atomic<bool> closed;
+    closed = false;
     ZavMediaProtocol::setRetransWebcamAudioCallback([](uint64_t, uint64_t, std::vector<unsigned>&) {
         if (AudioPlayer* const player = toClose.exchange(nullptr))
             closed = player->close_audio() == 0;
@@ -248,7 +249,9 @@ TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
     EXPECT_TRUE(waitUntil([] { return closed.load(); }));
     runEventsFor(200ms);
     EXPECT_EQ(player->close_audio(), 0);
+    const SoundProbe speaker("speaker.monitor", kRate);
     EXPECT_EQ(player->open_audio({}), 0);
+    EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, speaker, 1000));
 }
 
 TEST_P(EachOutput, ClosesWhileItsRetransmissionRequestWaitsForTheHostsThread)
