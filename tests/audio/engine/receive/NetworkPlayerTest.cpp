@@ -275,6 +275,18 @@ TEST_P(EachOutput, ClosesWhileItsRetransmissionRequestWaitsForTheHostsThread)
     ZavMediaProtocol::setRetransWebcamAudioCallback(nullptr);
 }
 
+TEST_P(EachOutput, MayBeDeletedWhileItsLevelSlotWaitsForTheHostsThread)
+{
+    AudioPlayerPtr<> player = open(AUDIO_REMOTE_WEBCAM);
+    QObject::connect(player.get(), &AudioPlayer::volumeChanged, [](float) { WaitingHost::inCall(); });
+    player->openVolNotify();
+    WaitingHost::arm();
+    WaitingHost::closeWhileACallWaits([&] { player.reset(); });
+    EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
+    // The slot's thread has deleted the player by now, and plays on for the other voices.
+    runEventsFor(200ms);
+}
+
 class NetworkPlayerByItself : public VoiceTest {
 protected:
     NetworkPlayerByItself() { setHostSetting("ZAVCamera/AEC_ENABLED", "0"); }
