@@ -1,5 +1,7 @@
 #include "AudioPlayer.h"
 
+#include "audio/engine/base/SignalDoor.h"
+
 #include <QDebug>
 
 AudioPlayer::AudioPlayer(QObject* /*parent*/) {}
@@ -58,7 +60,8 @@ int AudioPlayer::setClassRoomID(uint64_t id)
 
 void AudioPlayer::destroy()
 {
-    delete this;
+    if (!SignalDoor::handOverDeletion(*this))
+        delete this;
 }
 
 void AudioPlayer::deleteLater()

@@ -105,7 +105,10 @@ void NetworkAudioPlayout::init_audio_output()
         return;
     }
     const auto speaker = usableDefaultSpeaker();
-    if (!speaker)
+    // The player may have gone while the speaker was asked about, and often its sound server goes next. Qt's
+    // sound system aborts the process as it lets go of a server that went while one of its streams was being
+    // made, so no output is begun for nobody.
+    if (!speaker || isStopping())
         return;
     qInfo().noquote() << "audio default out device is" << speaker->deviceName();
     openOutput(*speaker);

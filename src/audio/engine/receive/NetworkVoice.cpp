@@ -2,7 +2,7 @@
 
 #include "AudioPlayer.h"
 
-NetworkVoice::NetworkVoice(std::unique_ptr<NetworkAudioReader> reader, std::shared_ptr<Player> player,
+NetworkVoice::NetworkVoice(std::unique_ptr<NetworkAudioReader> reader, std::shared_ptr<SignalDoor> player,
                            bool tellsLevel)
     : m_reader(std::move(reader))
     , m_player(std::move(player))
@@ -24,8 +24,8 @@ void NetworkVoice::callHost()
     if (!level || m_isClosed)
         return;
 
-    // The player waits for this as it goes, unless it goes from inside the slot, on this thread.
-    const std::lock_guard lock(m_player->mutex);
-    if (m_player->player && !m_isClosed)
-        emit m_player->player->volumeChanged(*level);
+    m_player->tell([&](AudioPlayer& player) {
+        if (!m_isClosed)
+            emit player.volumeChanged(*level);
+    });
 }

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "audio/engine/base/LevelReporter.h"
+#include "audio/engine/base/SignalDoor.h"
 #include "audio/engine/mix/MixerInput.h"
 #include "audio/engine/receive/NetworkAudioReader.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
-
-class AudioPlayer;
 
 /// One open of a remote player, as the thread that pulls its sound sees it.
 ///
@@ -21,20 +19,10 @@ class AudioPlayer;
 /// One thread at a time pulls; the player's own thread opens, feeds and closes.
 class NetworkVoice final : public MixerFollowUp {
 public:
-    /// How a voice reaches its player, which may have gone by the time a call to the host comes back.
-    struct Player {
-        explicit Player(AudioPlayer* player)
-            : player(player)
-        {
-        }
-
-        std::recursive_mutex mutex; ///< Held while the level is told, and while the player goes.
-        AudioPlayer* player;        ///< Null once it has gone. Guarded by `mutex`.
-    };
-
     static constexpr int kReadsPerLevel = 10;
 
-    NetworkVoice(std::unique_ptr<NetworkAudioReader> reader, std::shared_ptr<Player> player, bool tellsLevel);
+    NetworkVoice(std::unique_ptr<NetworkAudioReader> reader, std::shared_ptr<SignalDoor> player,
+                 bool tellsLevel);
 
     NetworkAudioReader& reader() { return *m_reader; }
     void setTellsLevel(bool tells) { m_level.setEnabled(tells); }
@@ -49,7 +37,7 @@ public:
 
 private:
     const std::unique_ptr<NetworkAudioReader> m_reader;
-    const std::shared_ptr<Player> m_player;
+    const std::shared_ptr<SignalDoor> m_player;
     std::atomic<bool> m_isClosed = false;
     LevelReporter m_level{kReadsPerLevel};
     std::optional<float> m_untoldLevel; ///< The pulling thread's own.

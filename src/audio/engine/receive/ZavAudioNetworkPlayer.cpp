@@ -28,7 +28,7 @@ NetworkAudioReader::Retransmit askHost(bool isWebcam, int64_t cid, int64_t uid)
 } // namespace
 
 ZavAudioNetworkPlayer::ZavAudioNetworkPlayer()
-    : m_self(std::make_shared<NetworkVoice::Player>(this))
+    : m_self(std::make_shared<SignalDoor>(*this))
 {
 }
 
@@ -36,8 +36,7 @@ ZavAudioNetworkPlayer::~ZavAudioNetworkPlayer()
 {
     qInfo().noquote().nospace() << "ZavAudioNetworkPlayer::~ZavAudioNetworkPlayer(), name " << objectName();
     close_audio();
-    const std::lock_guard lock(m_self->mutex);
-    m_self->player = nullptr;
+    m_self->shut();
 }
 
 bool ZavAudioNetworkPlayer::canOpen()

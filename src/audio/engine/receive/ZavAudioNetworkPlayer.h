@@ -14,7 +14,8 @@ class PlayoutFeeder;
 ///
 /// The host's thread opens and closes. Packets and pulls reach it only in between. A close does not wait
 /// for a resend request or a level report that is on its way to the host; what they bring afterwards is
-/// dropped. The player waits for a level report in progress only as it is deleted.
+/// dropped. Deleting the player while a level report is on its way on another thread leaves the deletion to
+/// that thread, once the report is over.
 class ZavAudioNetworkPlayer final : public BasicAudioPlayer, public MixerInput, public RemoteAudioReceiver {
     Q_OBJECT
 
@@ -39,7 +40,7 @@ private:
     bool canOpen();
     void startOwnPlayout();
 
-    const std::shared_ptr<NetworkVoice::Player> m_self;
+    const std::shared_ptr<SignalDoor> m_self;
     /// Null while closed. Shared with a pull, which may outlast the close.
     std::shared_ptr<NetworkVoice> m_voice;
     // Null unless the player plays by itself: it pulls on a thread of its own, and plays on Qt's.

@@ -230,7 +230,8 @@ TEST_P(EachOutput, IsLiveSoonAfterTheSoundServerStoodStillAndStaysSo)
 TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
 {
     static std::atomic<AudioPlayer*> toClose = nullptr;
-    static std::atomic<bool> closed = false;
+    static std::atomic<bool> closed;
+    closed = false;
     ZavMediaProtocol::setRetransWebcamAudioCallback([](uint64_t, uint64_t, std::vector<unsigned>&) {
         if (AudioPlayer* const player = toClose.exchange(nullptr))
             closed = player->close_audio() == 0;
@@ -248,7 +249,9 @@ TEST_P(EachOutput, MayBeClosedFromItsOwnRetransmissionRequest)
     EXPECT_TRUE(waitUntil([] { return closed.load(); }));
     runEventsFor(200ms);
     EXPECT_EQ(player->close_audio(), 0);
+    const SoundProbe speaker("speaker.monitor", kRate);
     EXPECT_EQ(player->open_audio({}), 0);
+    EXPECT_TRUE(isHeard(kClassRoom, kRemoteUser, 800, speaker, 1000));
 }
 
 TEST_P(EachOutput, ClosesWhileItsRetransmissionRequestWaitsForTheHostsThread)
@@ -270,6 +273,18 @@ TEST_P(EachOutput, ClosesWhileItsRetransmissionRequestWaitsForTheHostsThread)
     player.reset();
     EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
     ZavMediaProtocol::setRetransWebcamAudioCallback(nullptr);
+}
+
+TEST_P(EachOutput, MayBeDeletedWhileItsLevelSlotWaitsForTheHostsThread)
+{
+    AudioPlayerPtr<> player = open(AUDIO_REMOTE_WEBCAM);
+    QObject::connect(player.get(), &AudioPlayer::volumeChanged, [](float) { WaitingHost::inCall(); });
+    player->openVolNotify();
+    WaitingHost::arm();
+    WaitingHost::closeWhileACallWaits([&] { player.reset(); });
+    EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
+    // The slot's thread has deleted the player by now, and plays on for the other voices.
+    runEventsFor(200ms);
 }
 
 class NetworkPlayerByItself : public VoiceTest {
