@@ -51,7 +51,8 @@ void PlayoutFeeder::feed()
     const int handed = isHeard ? pullChunks(chunksAhead(), true) : 0;
     const int behind = isHeard ? m_unheard.chunksBehind(handed, nowMs) : m_unheard.chunksDue(nowMs);
     m_lag.noteDropped(behind);
-    const int late = isHeard ? m_lag.chunksLate(m_handOver->played(), nowMs) : 0;
+    // An output that comes back is paced afresh once it has begun again.
+    const int late = isHeard && !m_returnedAtMs ? m_lag.chunksLate(m_handOver->played(), nowMs) : 0;
     pullChunks(behind + late, false);
 }
 
