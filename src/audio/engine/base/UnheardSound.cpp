@@ -10,9 +10,6 @@ namespace {
 /// before is gone from the queues anyway.
 constexpr int64_t kMostDueMs = 30'000;
 
-/// How long an output that began again may take to start playing what it was first handed.
-constexpr int64_t kStartingMs = 1000;
-
 /// An output that seems this little behind may only have told late of what it took.
 constexpr int64_t kToleratedChunksBehind = 1;
 

@@ -12,6 +12,9 @@ public:
     /// How long an output may take nothing before its sound is given up: several of its turns.
     static constexpr int64_t kGraceMs = 200;
 
+    /// How long an output that began again may take to start playing what it was first handed.
+    static constexpr int64_t kStartingMs = 1000;
+
     static bool isHeard(int64_t nowMs, int64_t lastTakenMs) { return nowMs - lastTakenMs <= kGraceMs; }
 
     /// What the output has been handed plays until then.

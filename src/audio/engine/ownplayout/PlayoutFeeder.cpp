@@ -41,6 +41,7 @@ void PlayoutFeeder::feed()
     // What was handed when the output came back it takes at its next turn.
     if (m_returnedAtMs && m_handOver->lastDemandMs() > *m_returnedAtMs) {
         m_unheard.beganAgain(m_handOver->lastDemandMs(), 0);
+        m_lag.began(m_handOver->played(), m_handOver->lastDemandMs());
         m_returnedAtMs.reset();
     }
     // Sound kept while nobody plays it would make the voice late for good once it plays again.
@@ -48,8 +49,11 @@ void PlayoutFeeder::feed()
         m_handOver->clear();
 
     const int handed = isHeard ? pullChunks(chunksAhead(), true) : 0;
-    const int dropped = isHeard ? m_unheard.chunksBehind(handed, nowMs) : m_unheard.chunksDue(nowMs);
-    pullChunks(dropped, false);
+    const int behind = isHeard ? m_unheard.chunksBehind(handed, nowMs) : m_unheard.chunksDue(nowMs);
+    m_lag.noteDropped(behind);
+    // An output that comes back is paced afresh once it has begun again.
+    const int late = isHeard && !m_returnedAtMs ? m_lag.chunksLate(m_handOver->played(), nowMs) : 0;
+    pullChunks(behind + late, false);
 }
 
 int PlayoutFeeder::pullChunks(int count, bool handOver)

@@ -2,6 +2,7 @@
 
 #include "audio/devices/SoundFormat.h"
 #include "audio/engine/base/UnheardSound.h"
+#include "audio/engine/ownplayout/OutputLag.h"
 #include "core/Worker.h"
 
 #include <QTimer>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-
-class PlayoutHandOver;
 
 /// Pulls one player's sound on a thread of its own and hands it to the player's output, so that what the
 /// pull costs (decoding, and the host's resend requests and level slots, which may take long) holds up no
@@ -46,6 +45,7 @@ private:
 
     QTimer m_feedTimer;
     UnheardSound m_unheard;
+    OutputLag m_lag;
     bool m_wasHeard = false;
     std::optional<int64_t> m_returnedAtMs; ///< Until the output takes what it was handed then.
     PlayoutChunk m_chunk{};

@@ -6,6 +6,7 @@
 
 PlayoutHandOver::PlayoutHandOver(size_t capacity, int64_t nowMs)
     : m_ring(capacity)
+    , m_played{0, nowMs}
     , m_lastDemandMs(nowMs)
     , m_heldSinceMs(nowMs)
 {
@@ -14,6 +15,7 @@ PlayoutHandOver::PlayoutHandOver(size_t capacity, int64_t nowMs)
 void PlayoutHandOver::put(std::span<const int16_t> samples)
 {
     const std::lock_guard lock(m_mutex);
+    m_putCount += samples.size();
     samples = samples.last(std::min(samples.size(), m_ring.size()));
     const size_t pushedOut = m_size + samples.size() - std::min(m_size + samples.size(), m_ring.size());
     m_oldest = (m_oldest + pushedOut) % m_ring.size();
@@ -46,12 +48,19 @@ void PlayoutHandOver::noteHeldByOutput(size_t samples, int64_t nowMs)
     m_heldByOutput = samples;
     m_heldSinceMs = nowMs;
     m_isOutputLost = false;
+    m_played = {m_putCount - m_size - std::min(samples, m_putCount - m_size), nowMs};
 }
 
 void PlayoutHandOver::noteOutputLost()
 {
     const std::lock_guard lock(m_mutex);
     m_isOutputLost = true;
+}
+
+PlayoutHandOver::Played PlayoutHandOver::played() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_played;
 }
 
 size_t PlayoutHandOver::size() const

@@ -33,6 +33,14 @@ public:
     /// Says that the output has gone, and with it what it held.
     void noteOutputLost();
 
+    /// All that the output has played, or let go of, as of when it last said what it holds; with what was
+    /// pushed out or cleared from here. An output that plays in time plays as fast as time passes.
+    struct Played {
+        size_t samples;
+        int64_t atMs;
+    };
+    Played played() const;
+
     size_t size() const;
     /// What is queued here and what the output held after its last takes.
     size_t ahead() const;
@@ -47,6 +55,8 @@ private:
     std::vector<int16_t> m_ring; ///< All guarded by `m_mutex`.
     size_t m_oldest = 0;         ///< Index into `m_ring`.
     size_t m_size = 0;           ///< Samples queued.
+    size_t m_putCount = 0;       ///< Samples ever put.
+    Played m_played;
     int64_t m_lastDemandMs;
     size_t m_heldByOutput = 0; ///< Samples, as of `m_heldSinceMs`.
     int64_t m_heldSinceMs;

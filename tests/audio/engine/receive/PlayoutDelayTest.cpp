@@ -4,7 +4,9 @@
 #include "support/Wait.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -152,7 +154,30 @@ struct Output {
     const char* useCoreSpeaker;
 };
 
-class OnEachOutput : public PlayoutDelay, public testing::WithParamInterface<Output> {};
+class OnEachOutput : public PlayoutDelay, public testing::WithParamInterface<Output> {
+protected:
+    /// Measures the delay of a voice on the output, lets `fault` befall the sound server, and expects the
+    /// delay to come back to what it was, and no less than what the host set.
+    void expectTheDelayToComeBackAfter(const char* faults, const std::function<void()>& fault)
+    {
+        const auto player = openOn(GetParam().aecEnabled, GetParam().useCoreSpeaker);
+        // Only the mixer's players are held back as the host says.
+        manager().setAudioPlayerDelay(kHostsDelayMs);
+        const BeepingSpeaker voice(kClassRoom, kRemoteUser, 60);
+        std::optional<TimedProbe> probe(std::in_place);
+        const int64_t firstMs = delayMs(voice, *probe);
+        ASSERT_GT(firstMs, 0);
+
+        probe.reset();
+        fault();
+        probe.emplace();
+        const int64_t afterMs = delayMs(voice, *probe);
+        std::printf("a beep heard after %lld ms, and after %s %lld ms\n", static_cast<long long>(firstMs),
+                    faults, static_cast<long long>(afterMs));
+        EXPECT_NEAR(afterMs, firstMs, 30);
+        EXPECT_GE(afterMs, kHostsDelayMs);
+    }
+};
 
 INSTANTIATE_TEST_SUITE_P(PlayoutDelay, OnEachOutput,
                          testing::Values(Output{"WaveOut", "1", "0"}, Output{"CoreAudio", "1", "1"},
@@ -161,27 +186,28 @@ INSTANTIATE_TEST_SUITE_P(PlayoutDelay, OnEachOutput,
 
 TEST_P(OnEachOutput, ComesBackAfterTheSoundServerStartedAgainThreeTimes)
 {
-    const auto player = openOn(GetParam().aecEnabled, GetParam().useCoreSpeaker);
-    // Only the mixer's players are held back as the host says.
-    manager().setAudioPlayerDelay(kHostsDelayMs);
-    const BeepingSpeaker voice(kClassRoom, kRemoteUser, 60);
-    std::optional<TimedProbe> probe(std::in_place);
-    const int64_t firstMs = delayMs(voice, *probe);
-    ASSERT_GT(firstMs, 0);
+    expectTheDelayToComeBackAfter("three restarts of the sound server", [this] {
+        for (int restart = 0; restart < 3; ++restart) {
+            server.kill();
+            runEventsFor(2s);
+            server.start();
+            runEventsFor(3s);
+        }
+    });
+}
 
-    probe.reset();
-    for (int restart = 0; restart < 3; ++restart) {
-        server.kill();
-        runEventsFor(2s);
-        server.start();
-        runEventsFor(3s);
-    }
-    probe.emplace();
-    const int64_t afterMs = delayMs(voice, *probe);
-    std::printf("a beep heard after %lld ms, and after three restarts of the sound server %lld ms\n",
-                static_cast<long long>(firstMs), static_cast<long long>(afterMs));
-    EXPECT_NEAR(afterMs, firstMs, 30);
-    EXPECT_GE(afterMs, kHostsDelayMs);
+TEST_P(OnEachOutput, ComesBackAfterTheSoundServerStoodStillForMomentsShorterThanItsGrace)
+{
+    // Each stop is too short for the output to be taken as gone, as when a busy machine holds up its sound
+    // server, and all of them together would make the voice late by half a second.
+    expectTheDelayToComeBackAfter("five stops of the sound server", [this] {
+        for (int stop = 0; stop < 5; ++stop) {
+            server.freeze();
+            std::this_thread::sleep_for(100ms);
+            server.thaw();
+            runEventsFor(1s);
+        }
+    });
 }
 
 } // namespace
