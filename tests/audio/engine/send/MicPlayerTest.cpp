@@ -1,5 +1,6 @@
 #include "support/VoiceTest.h"
 
+#include "ZavMediaProtocol.h"
 #include "audio/devices/SoundFormat.h"
 
 #include "support/HostSettings.h"
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <numeric>
+#include <optional>
 
 #include <unistd.h>
 
@@ -345,6 +347,39 @@ TEST_F(MicPlayer, ClosesWhileItsSlotWaitsForTheHostsThread)
         // A player goes only once its signal is over.
         EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
         EXPECT_EQ(microphone->open_audio(microphoneId()), 0) << whileOpening;
+    }
+}
+
+TEST_F(MicPlayer, MayBeDeletedWhileItsSlotOrSendCallbackWaitsForTheHostsThread)
+{
+    enum class Call { Ready, Level, Send };
+    const std::pair<AudioPlayerType, Call> cases[] = {
+        {AUDIO_MICPHONE, Call::Ready}, {AUDIO_MICPHONE, Call::Level}, {AUDIO_DESKTOP, Call::Send}};
+    for (const auto& [type, call] : cases) {
+        SCOPED_TRACE(int(call));
+        const LogCapture log;
+        AudioPlayerPtr<> player = create(type);
+        std::optional<SoundPlayback> music;
+        if (call == Call::Ready)
+            QObject::connect(player.get(), &AudioPlayer::micphoneReady, &WaitingHost::inCall);
+        if (call == Call::Level)
+            QObject::connect(player.get(), &AudioPlayer::volumeChanged, &WaitingHost::inCall);
+        if (call == Call::Send) {
+            music.emplace("speaker", tone(500, kRate, 60, 2000), kRate);
+            ZavMediaProtocol::setSendScreenAudioCallback([](int, const char*, unsigned) {
+                WaitingHost::inCall();
+                return 0;
+            });
+        }
+        player->openVolNotify();
+        WaitingHost::arm();
+        ASSERT_EQ(player->open_audio(type == AUDIO_MICPHONE ? microphoneId() : QString()), 0);
+
+        WaitingHost::closeWhileACallWaits([&] { player.reset(); });
+        EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
+        EXPECT_TRUE(waitUntil([&] { return log.contains("~ ~ ~ Destructed"); }));
+        EXPECT_TRUE(waitUntil([&] { return log.contains("AudioParser::~AudioParser()"); }));
+        EXPECT_FALSE(std::ranges::any_of(log.lines(), isQtMisuse)) << log.lines().join('\n').toStdString();
     }
 }
 
