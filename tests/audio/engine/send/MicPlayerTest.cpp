@@ -383,6 +383,32 @@ TEST_F(MicPlayer, MayBeDeletedWhileItsSlotOrSendCallbackWaitsForTheHostsThread)
     }
 }
 
+TEST_F(MicPlayer, MayBeOpenedAgainAndDeletedWhileALevelSlotOfItsClosedCaptureWaits)
+{
+    AudioPlayerPtr<> microphone = create(AUDIO_MICPHONE);
+    std::atomic<int> levels = 0;
+    QObject::connect(microphone.get(), &AudioPlayer::volumeChanged, [&levels] {
+        ++levels;
+        WaitingHost::inCall();
+    });
+    microphone->openVolNotify();
+    WaitingHost::arm();
+    ASSERT_EQ(microphone->open_audio(microphoneId()), 0);
+
+    WaitingHost::closeWhileACallWaits([&] {
+        EXPECT_EQ(microphone->close_audio(), 0);
+        EXPECT_EQ(microphone->open_audio(microphoneId()), 0);
+        // The new capture tells its level too before the player goes.
+        const int before = levels;
+        for (int wait = 0; wait < 1000 && levels < before + 3; ++wait)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_GE(levels, before + 3);
+        microphone.reset();
+    });
+    EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
+    runEventsFor(200ms);
+}
+
 TEST_F(MicPlayer, MayBeDeletedOnItsCaptureThreadWhileItAsksToBeReopened)
 {
     AudioPlayer* const player = open(AUDIO_MICPHONE).release();
