@@ -31,9 +31,9 @@ enum AudioPlayerType : int {
 /// retransmission callback may close the remote player that asks; it must not delete it there. A close does
 /// not wait for a call into the host that is on its way (a sender's send callback or level signal, a remote
 /// player's retransmission request or level signal), which may wait for the host's thread in turn; what such
-/// a call brings after the close is dropped. Deleting a sender waits for a signal of its own that is on its
-/// way; deleting a remote player while its level signal is on its way on another thread leaves the deletion
-/// to that thread, once the signal is over.
+/// a call brings after the close is dropped. Nor does a deletion wait for such a call: deleting a player
+/// while one of its signals is on its way on another thread (a sender's `micphoneReady` or level signal, a
+/// remote player's level signal) leaves the deletion to that thread, once the signal is over.
 class ZAV_EXPORT AudioPlayer : public QObject {
     Q_OBJECT
 

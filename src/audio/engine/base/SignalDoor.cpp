@@ -3,6 +3,7 @@
 #include "AudioPlayer.h"
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -24,15 +25,17 @@ SignalDoor::SignalDoor(AudioPlayer& player)
     : m_player(&player)
 {
     const std::lock_guard lock(doors().mutex);
-    doors().doors[&player] = this;
+    // A second door for one player, as a send chain that runs by itself may make, only emits.
+    doors().doors.try_emplace(&player, this);
 }
 
 void SignalDoor::shut()
 {
     const std::lock_guard listLock(doors().mutex);
     const std::lock_guard lock(m_mutex);
-    if (m_player)
-        doors().doors.erase(m_player);
+    if (const auto found = doors().doors.find(m_player);
+        found != doors().doors.end() && found->second == this)
+        doors().doors.erase(found);
     m_player = nullptr;
 }
 
@@ -44,7 +47,7 @@ bool SignalDoor::handOverDeletion(AudioPlayer& player)
         return false;
     SignalDoor& door = *found->second;
     const std::lock_guard lock(door.m_mutex);
-    if (door.m_emitter != std::thread::id() && door.m_emitter != std::this_thread::get_id()) {
+    if (door.m_emitters > door.visitsOnThisThread()) {
         door.m_deletesAfter = true;
         return true;
     }
@@ -54,19 +57,31 @@ bool SignalDoor::handOverDeletion(AudioPlayer& player)
     return false;
 }
 
-AudioPlayer* SignalDoor::enter()
+thread_local SignalDoor::Visit* SignalDoor::t_innermost = nullptr;
+
+int SignalDoor::visitsOnThisThread() const
 {
-    const std::lock_guard lock(m_mutex);
-    if (m_player && !m_deletesAfter)
-        m_emitter = std::this_thread::get_id();
-    return m_deletesAfter ? nullptr : m_player;
+    int visits = 0;
+    for (const Visit* visit = t_innermost; visit; visit = visit->outer)
+        visits += &visit->door == this ? 1 : 0;
+    return visits;
 }
 
-void SignalDoor::leave(AudioPlayer& player)
+AudioPlayer* SignalDoor::enter(Visit& visit)
 {
+    const std::lock_guard lock(m_mutex);
+    if (!m_player || m_deletesAfter)
+        return nullptr;
+    ++m_emitters;
+    visit.outer = std::exchange(t_innermost, &visit);
+    return m_player;
+}
+
+void SignalDoor::leave(Visit& visit, AudioPlayer& player)
+{
+    t_innermost = visit.outer;
     std::unique_lock lock(m_mutex);
-    m_emitter = std::thread::id();
-    if (!std::exchange(m_deletesAfter, false))
+    if (--m_emitters > 0 || !std::exchange(m_deletesAfter, false))
         return;
     lock.unlock();
     // The host has let go of it.

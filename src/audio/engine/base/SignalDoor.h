@@ -1,14 +1,14 @@
 #pragma once
 
 #include <mutex>
-#include <thread>
 
 class AudioPlayer;
 
 /// How an engine thread tells the host one of a player's signals while the host may delete the player: a slot
 /// on a direct connection may wait for the host's own thread, which is where the deletion waits. Such a
-/// deletion is handed to the thread that emits, which does it once the signal is over, so that neither waits
-/// for the other. One thread at a time emits through a door; the player and that thread share it.
+/// deletion is handed to the threads that emit, the last of which does it once its signal is over, so that
+/// neither waits for the other. More than one thread may emit at a time, as when a sender is opened again
+/// while a capture that its close let go of is still in a slot. The player and those threads share the door.
 class SignalDoor {
 public:
     explicit SignalDoor(AudioPlayer& player);
@@ -17,9 +17,10 @@ public:
     template <typename Emit>
     void tell(Emit&& emitter)
     {
-        if (AudioPlayer* const player = enter()) {
+        Visit visit{*this};
+        if (AudioPlayer* const player = enter(visit)) {
             emitter(*player);
-            leave(*player);
+            leave(visit, *player);
         }
     }
 
@@ -31,11 +32,21 @@ public:
     static bool handOverDeletion(AudioPlayer& player);
 
 private:
-    AudioPlayer* enter();
-    void leave(AudioPlayer& player);
+    /// A thread's stay in a door, kept on its stack: a slot may delete its own player, or tell of another.
+    struct Visit {
+        SignalDoor& door;
+        Visit* outer = nullptr;
+    };
+
+    AudioPlayer* enter(Visit& visit);
+    void leave(Visit& visit, AudioPlayer& player);
+    /// Of this door's emitters, those that are this thread.
+    int visitsOnThisThread() const;
+
+    static thread_local Visit* t_innermost;
 
     std::mutex m_mutex;
     AudioPlayer* m_player; ///< Null once it goes. Guarded by `m_mutex`, as is what follows.
-    std::thread::id m_emitter;
+    int m_emitters = 0;
     bool m_deletesAfter = false;
 };

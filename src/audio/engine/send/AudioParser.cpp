@@ -108,21 +108,21 @@ void AudioParser::letGo(std::unique_ptr<AudioParser> parser, std::unique_ptr<loc
     parser.release()->deleteLater();
 }
 
-bool AudioParser::end(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture)
+void AudioParser::end(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture)
 {
     if (parser->isCaptureThread()) {
         letGo(std::move(parser), std::move(capture));
-        return false;
+        return;
     }
     // The open, and then the loop, may be calling the host.
-    HostCallGate& gate = *capture->hostCalls;
+    HostCallGate& gate = capture->hostCalls;
     const auto letGoOfACall = [&] { return gate.letGoOfACall(); };
     if (!parser->stopCapture(letGoOfACall) || !parser->waitForThread(letGoOfACall)) {
         letGo(std::move(parser), std::move(capture));
-        return true;
+        return;
     }
+    // Before the capture that it uses.
     parser.reset();
-    return false;
 }
 
 bool AudioParser::waitForThread(const std::function<bool()>& letGoOfACall)
@@ -169,8 +169,8 @@ bool AudioParser::openMicrophone()
 
     // Not sooner: a host answers this signal by reading or setting the volume. A close that lets go of it
     // meanwhile is seen as the capture begins.
-    if (HostCallGate& gate = *m_capture.hostCalls; gate.enter()) {
-        emit m_sender.player.micphoneReady();
+    if (HostCallGate& gate = m_capture.hostCalls; gate.enter()) {
+        m_playerDoor->tell([](AudioPlayer& player) { emit player.micphoneReady(); });
         if (!gate.leave())
             m_capture.playerHasLetGo = true;
     }

@@ -29,9 +29,8 @@ public:
     static void letGo(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture);
 
     /// Ends the capture, from any thread. From the player's own, it waits for the capture thread, unless
-    /// that is calling the host, which may wait for the player's thread: it lets go of it then. Returns
-    /// whether it let go of such a call.
-    static bool end(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture);
+    /// that is calling the host, which may wait for the player's thread: it lets go of it then.
+    static void end(std::unique_ptr<AudioParser> parser, std::unique_ptr<local_audio_state> capture);
 
 public slots:
     /// The thread's only work. Returns when the capture has failed or been ended.
@@ -62,6 +61,8 @@ private:
 
     SenderState& m_sender;
     local_audio_state& m_capture;
+    /// The player's, which may go while the thread is in one of its slots.
+    const std::shared_ptr<SignalDoor> m_playerDoor = m_sender.door;
     std::unique_ptr<local_audio_state> m_ownCapture; ///< Null unless let go.
     const std::unique_ptr<QThread, DeleteOnItsThread> m_thread{new QThread};
     QSemaphore m_opened;

@@ -187,12 +187,11 @@ void AudioReader::listenToSelf()
 bool AudioReader::compute_volume_level()
 {
     if (const auto level = m_sender.level.add(m_block)) {
-        AudioPlayer& player = m_sender.player;
         const float told = m_capture.muted ? 0 : *level;
-        HostCallGate& gate = *m_capture.hostCalls;
+        HostCallGate& gate = m_capture.hostCalls;
         if (!gate.enter())
             return false;
-        emit player.volumeChanged(told);
+        m_door->tell([told](AudioPlayer& player) { emit player.volumeChanged(told); });
         if (!gate.leave()) {
             m_capture.playerHasLetGo = true;
             return false;
@@ -223,9 +222,9 @@ void AudioReader::send_audio_packet()
     const auto& send =
         isMicrophone() ? MediaProtocolCallbacks::sendWebcamAudio : MediaProtocolCallbacks::sendScreenAudio;
     const int classRoomID = m_sender.classRoomID;
-    if (m_capture.hostCalls->enter()) {
+    if (m_capture.hostCalls.enter()) {
         send(classRoomID, reinterpret_cast<const char*>(packet.data()), packet.size());
-        if (!m_capture.hostCalls->leave())
+        if (!m_capture.hostCalls.leave())
             m_capture.playerHasLetGo = true;
     }
 }

@@ -55,6 +55,7 @@ private:
 
     SenderState& m_sender;
     local_audio_state& m_capture;
+    const std::shared_ptr<SignalDoor> m_door = m_sender.door;
     VoiceProcessor m_voice;
     Handle<OpusEncoder, opus_encoder_destroy> m_encoder;
     std::optional<ZavResampler> m_resampler; ///< Made last, so it tells that the chain is ready.

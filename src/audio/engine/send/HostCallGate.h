@@ -18,25 +18,17 @@ public:
     bool leave()
     {
         State inHost = State::InHost;
-        if (m_state.compare_exchange_strong(inHost, State::InEngine))
-            return true;
-        m_state = State::LetGo;
-        m_state.notify_all();
-        return false;
+        return m_state.compare_exchange_strong(inHost, State::InEngine);
     }
 
     /// The player's thread: lets go of a capture thread that is calling the host. False when it is not.
     bool letGoOfACall()
     {
         State inHost = State::InHost;
-        return m_state.compare_exchange_strong(inHost, State::LetGoInHost);
+        return m_state.compare_exchange_strong(inHost, State::LetGo);
     }
 
-    /// The player's thread, as the player goes: waits for a call that it let go of to come back, since that
-    /// may be one of the player's signals.
-    void waitForTheCall() const { m_state.wait(State::LetGoInHost); }
-
 private:
-    enum class State { InEngine, InHost, LetGoInHost, LetGo };
+    enum class State { InEngine, InHost, LetGo };
     std::atomic<State> m_state = State::InEngine;
 };

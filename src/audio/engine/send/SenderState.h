@@ -2,6 +2,7 @@
 
 #include "AudioPlayer.h"
 #include "audio/engine/base/LevelReporter.h"
+#include "audio/engine/base/SignalDoor.h"
 #include "audio/engine/send/FrameCounter.h"
 #include "audio/engine/send/HostCallGate.h"
 
@@ -15,7 +16,17 @@ class AudioDeviceGeneric;
 struct SenderState {
     static constexpr int kBlocksPerLevel = 5;
 
-    AudioPlayer& player; ///< Emits the signals.
+    SenderState(AudioPlayer& player, const std::atomic<int>& classRoomID)
+        : player(player)
+        , classRoomID(classRoomID)
+    {
+    }
+    ~SenderState() { door->shut(); }
+
+    AudioPlayer& player; ///< Emits the signals, through `door`.
+    /// So that the host may delete the player while a slot of its waits for the host's thread. Shared with
+    /// each open's capture thread, which may still be in such a slot once a close has let go of it.
+    const std::shared_ptr<SignalDoor> door = std::make_shared<SignalDoor>(player);
     const std::atomic<int>& classRoomID;
     std::atomic<bool> sending = true;
     std::atomic<bool> listenSelf = false;
@@ -38,8 +49,7 @@ struct local_audio_state {
     /// Set when the host closed the player from inside one of its signals, or while the capture thread was in
     /// a call into the host. The sender may be gone then, and the capture thread ends without it.
     std::atomic<bool> playerHasLetGo = false;
-    /// Shared with the player, which waits for a call that it let go of as it goes.
-    const std::shared_ptr<HostCallGate> hostCalls = std::make_shared<HostCallGate>();
+    HostCallGate hostCalls{};
     std::atomic<bool> muted = false;
     /// As last set; 0 for none. The host's thread, or the capture thread when a host answers `micphoneReady`.
     std::atomic<float> cachedVolume = 0;

@@ -76,9 +76,8 @@ ZavAudioMicPlayer::~ZavAudioMicPlayer()
         m_monitorGuard->player = nullptr;
     }
     qInfo() << this << "~ ~ ~ Destructed ....";
+    m_sender.door->shut();
     close_audio();
-    for (const auto& gate : m_callsLetGo)
-        gate->waitForTheCall();
 }
 
 int ZavAudioMicPlayer::open_audio(const QString& deviceName)
@@ -132,10 +131,7 @@ int ZavAudioMicPlayer::close_audio()
         return 0;
     }
     QMetaObject::invokeMethod(m_monitor.get(), &QTimer::stop);
-    std::erase_if(m_callsLetGo, [](const auto& gate) { return gate.use_count() == 1; });
-    const std::shared_ptr<HostCallGate> gate = m_capture->hostCalls;
-    if (AudioParser::end(std::move(m_parser), std::move(m_capture)))
-        m_callsLetGo.push_back(gate);
+    AudioParser::end(std::move(m_parser), std::move(m_capture));
     return 0;
 }
 

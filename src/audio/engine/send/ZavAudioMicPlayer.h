@@ -79,9 +79,7 @@ private:
 
     const std::shared_ptr<MonitorGuard> m_monitorGuard = std::make_shared<MonitorGuard>(this);
     SenderState m_sender{*this, classRoomID};
-    std::unique_ptr<local_audio_state> m_capture; ///< Null while closed.
-    std::unique_ptr<AudioParser> m_parser;        ///< Null while closed.
-    /// Of captures that a close let go of while they called the host, and that may not have come back.
-    std::vector<std::shared_ptr<HostCallGate>> m_callsLetGo;
+    std::unique_ptr<local_audio_state> m_capture;                           ///< Null while closed.
+    std::unique_ptr<AudioParser> m_parser;                                  ///< Null while closed.
     const std::unique_ptr<QTimer, DeleteOnItsThread> m_monitor{new QTimer}; ///< Lives on the host's thread.
 };

@@ -1,5 +1,6 @@
 #include "support/VoiceTest.h"
 
+#include "ZavMediaProtocol.h"
 #include "audio/devices/SoundFormat.h"
 
 #include "support/HostSettings.h"
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <numeric>
+#include <optional>
 
 #include <unistd.h>
 
@@ -346,6 +348,65 @@ TEST_F(MicPlayer, ClosesWhileItsSlotWaitsForTheHostsThread)
         EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
         EXPECT_EQ(microphone->open_audio(microphoneId()), 0) << whileOpening;
     }
+}
+
+TEST_F(MicPlayer, MayBeDeletedWhileItsSlotOrSendCallbackWaitsForTheHostsThread)
+{
+    enum class Call { Ready, Level, Send };
+    const std::pair<AudioPlayerType, Call> cases[] = {
+        {AUDIO_MICPHONE, Call::Ready}, {AUDIO_MICPHONE, Call::Level}, {AUDIO_DESKTOP, Call::Send}};
+    for (const auto& [type, call] : cases) {
+        SCOPED_TRACE(int(call));
+        const LogCapture log;
+        AudioPlayerPtr<> player = create(type);
+        std::optional<SoundPlayback> music;
+        if (call == Call::Ready)
+            QObject::connect(player.get(), &AudioPlayer::micphoneReady, &WaitingHost::inCall);
+        if (call == Call::Level)
+            QObject::connect(player.get(), &AudioPlayer::volumeChanged, &WaitingHost::inCall);
+        if (call == Call::Send) {
+            music.emplace("speaker", tone(500, kRate, 60, 2000), kRate);
+            ZavMediaProtocol::setSendScreenAudioCallback([](int, const char*, unsigned) {
+                WaitingHost::inCall();
+                return 0;
+            });
+        }
+        player->openVolNotify();
+        WaitingHost::arm();
+        ASSERT_EQ(player->open_audio(type == AUDIO_MICPHONE ? microphoneId() : QString()), 0);
+
+        WaitingHost::closeWhileACallWaits([&] { player.reset(); });
+        EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
+        EXPECT_TRUE(waitUntil([&] { return log.contains("~ ~ ~ Destructed"); }));
+        EXPECT_TRUE(waitUntil([&] { return log.contains("AudioParser::~AudioParser()"); }));
+        EXPECT_FALSE(std::ranges::any_of(log.lines(), isQtMisuse)) << log.lines().join('\n').toStdString();
+    }
+}
+
+TEST_F(MicPlayer, MayBeOpenedAgainAndDeletedWhileALevelSlotOfItsClosedCaptureWaits)
+{
+    AudioPlayerPtr<> microphone = create(AUDIO_MICPHONE);
+    std::atomic<int> levels = 0;
+    QObject::connect(microphone.get(), &AudioPlayer::volumeChanged, [&levels] {
+        ++levels;
+        WaitingHost::inCall();
+    });
+    microphone->openVolNotify();
+    WaitingHost::arm();
+    ASSERT_EQ(microphone->open_audio(microphoneId()), 0);
+
+    WaitingHost::closeWhileACallWaits([&] {
+        EXPECT_EQ(microphone->close_audio(), 0);
+        EXPECT_EQ(microphone->open_audio(microphoneId()), 0);
+        // The new capture tells its level too before the player goes.
+        const int before = levels;
+        for (int wait = 0; wait < 1000 && levels < before + 3; ++wait)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_GE(levels, before + 3);
+        microphone.reset();
+    });
+    EXPECT_TRUE(waitUntil([] { return !WaitingHost::isWaiting(); }));
+    runEventsFor(200ms);
 }
 
 TEST_F(MicPlayer, MayBeDeletedOnItsCaptureThreadWhileItAsksToBeReopened)
