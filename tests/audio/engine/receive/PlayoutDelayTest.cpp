@@ -17,6 +17,8 @@ constexpr int kBlocksBetweenBeeps = 100;     ///< 2 s.
 constexpr auto kLongestDelay = 1900ms;       ///< Less than the time between two beeps.
 constexpr size_t kOnsetWindow = kRate / 200; ///< 5 ms.
 constexpr int kHostsDelayMs = 400;
+/// How far a voice's delay may come back from where it was before a fault of the sound server.
+constexpr int kMostDelayChangeMs = 50;
 
 /// Silence, but for a beep of 100 ms every two seconds, fed at the pace of speech from a thread of its own.
 /// It notes when it fed the first packet of each beep.
@@ -174,7 +176,10 @@ protected:
         const int64_t afterMs = delayMs(voice, *probe);
         std::printf("a beep heard after %lld ms, and after %s %lld ms\n", static_cast<long long>(firstMs),
                     faults, static_cast<long long>(afterMs));
-        EXPECT_NEAR(afterMs, firstMs, 30);
+        // Each new stream starts a little apart from the last: after three restarts on a busy machine the
+        // delay has been seen up to 45 ms off, where a path that kept what it could not play was 80 ms and
+        // more late, and one that gave up too much fell by hundreds.
+        EXPECT_NEAR(afterMs, firstMs, kMostDelayChangeMs);
         EXPECT_GE(afterMs, kHostsDelayMs);
     }
 };
