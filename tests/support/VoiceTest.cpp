@@ -2,6 +2,7 @@
 
 #include "ZavMediaProtocol.h"
 
+#include "support/HostSettings.h"
 #include "support/Wait.h"
 
 #include <algorithm>
@@ -54,4 +55,11 @@ void feedWebcamAudio(int64_t cid, int64_t uid, const WirePacket& packet)
 {
     ZavMediaProtocol::feedWebcamAudio(cid, uid, frameCounterOf(packet),
                                       reinterpret_cast<const char*>(packet.data()), packet.size());
+}
+
+void VoiceOutput::start() const
+{
+    setHostSetting("ZAVCamera/AEC_ENABLED", aecEnabled);
+    setHostSetting("ZAVCamera/USE_CS", useCoreSpeaker);
+    ZavExternalMediaManager::instance()->startPlayerAudio();
 }

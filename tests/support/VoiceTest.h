@@ -31,6 +31,30 @@ protected:
     SoundServer server;
 };
 
+/// One way of playing remote voices: through the mixer to a wave or a Core Audio speaker, or each by itself.
+struct VoiceOutput {
+    const char* name;
+    const char* aecEnabled;
+    const char* useCoreSpeaker;
+
+    /// Gives the host the settings for it, and starts the audio process where there is one.
+    void start() const;
+};
+
+inline constexpr VoiceOutput kWaveOut{"WaveOut", "1", "0"};
+inline constexpr VoiceOutput kCoreAudio{"CoreAudio", "1", "1"};
+inline constexpr VoiceOutput kOwnPlayout{"OwnPlayout", "0", "0"};
+
+/// Each of them, as the parameters of a test, named after it.
+inline auto eachVoiceOutput()
+{
+    return testing::Values(kWaveOut, kCoreAudio, kOwnPlayout);
+}
+inline std::string nameOf(const testing::TestParamInfo<VoiceOutput>& info)
+{
+    return info.param.name;
+}
+
 /// Feeds packets from a thread of its own at the pace of speech, numbering them as their counters do.
 class RemoteSpeaker {
 public:

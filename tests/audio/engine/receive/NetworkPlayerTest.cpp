@@ -91,26 +91,12 @@ std::optional<Switch> switchOver(SwitchingSpeaker& voice, double hz)
                   std::move(heard)};
 }
 
-struct Output {
-    const char* name;
-    const char* aecEnabled;
-    const char* useCoreSpeaker;
-};
-
-class EachOutput : public VoiceTest, public testing::WithParamInterface<Output> {
+class EachOutput : public VoiceTest, public testing::WithParamInterface<VoiceOutput> {
 protected:
-    EachOutput()
-    {
-        setHostSetting("ZAVCamera/AEC_ENABLED", GetParam().aecEnabled);
-        setHostSetting("ZAVCamera/USE_CS", GetParam().useCoreSpeaker);
-        manager().startPlayerAudio();
-    }
+    EachOutput() { GetParam().start(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(NetworkPlayer, EachOutput,
-                         testing::Values(Output{"WaveOut", "1", "0"}, Output{"CoreAudio", "1", "1"},
-                                         Output{"OwnPlayout", "0", "0"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(NetworkPlayer, EachOutput, eachVoiceOutput(), nameOf);
 
 TEST_P(EachOutput, PlaysEveryPacketAndFollowsTheDefaultSpeaker)
 {

@@ -1,6 +1,5 @@
 #include "support/VoiceTest.h"
 
-#include "support/HostSettings.h"
 #include "support/Wait.h"
 
 #include <algorithm>
@@ -122,11 +121,9 @@ int64_t delayMs(const BeepingSpeaker& voice, TimedProbe& probe)
 class PlayoutDelay : public VoiceTest {
 protected:
     /// Opens a player on the output that the settings choose.
-    AudioPlayerPtr<> openOn(const char* aecEnabled, const char* useCoreSpeaker = "0")
+    static AudioPlayerPtr<> openOn(const VoiceOutput& output)
     {
-        setHostSetting("ZAVCamera/AEC_ENABLED", aecEnabled);
-        setHostSetting("ZAVCamera/USE_CS", useCoreSpeaker);
-        manager().startPlayerAudio();
+        output.start();
         return open(AUDIO_REMOTE_WEBCAM);
     }
 };
@@ -134,15 +131,15 @@ protected:
 TEST_F(PlayoutDelay, OfAPlayerThatPlaysByItselfIsThatOfTheMixer)
 {
     TimedProbe probe;
-    const auto delayOn = [&](const char* aecEnabled) {
-        const auto player = openOn(aecEnabled);
+    const auto delayOn = [&](const VoiceOutput& output) {
+        const auto player = openOn(output);
         const BeepingSpeaker voice(kClassRoom, kRemoteUser, 20);
         const int64_t delay = delayMs(voice, probe);
         manager().stopPlayerAudio();
         return delay;
     };
-    const int64_t mixerMs = delayOn("1");
-    const int64_t byItselfMs = delayOn("0");
+    const int64_t mixerMs = delayOn(kWaveOut);
+    const int64_t byItselfMs = delayOn(kOwnPlayout);
     std::printf("a beep heard after %lld ms through the mixer, %lld ms by itself\n",
                 static_cast<long long>(mixerMs), static_cast<long long>(byItselfMs));
     ASSERT_GT(mixerMs, 0);
@@ -150,19 +147,13 @@ TEST_F(PlayoutDelay, OfAPlayerThatPlaysByItselfIsThatOfTheMixer)
     EXPECT_LE(byItselfMs, mixerMs + 25);
 }
 
-struct Output {
-    const char* name;
-    const char* aecEnabled;
-    const char* useCoreSpeaker;
-};
-
-class OnEachOutput : public PlayoutDelay, public testing::WithParamInterface<Output> {
+class OnEachOutput : public PlayoutDelay, public testing::WithParamInterface<VoiceOutput> {
 protected:
     /// Measures the delay of a voice on the output, lets `fault` befall the sound server, and expects the
     /// delay to come back to what it was, and no less than what the host set.
     void expectTheDelayToComeBackAfter(const char* faults, const std::function<void()>& fault)
     {
-        const auto player = openOn(GetParam().aecEnabled, GetParam().useCoreSpeaker);
+        const auto player = openOn(GetParam());
         // Only the mixer's players are held back as the host says.
         manager().setAudioPlayerDelay(kHostsDelayMs);
         const BeepingSpeaker voice(kClassRoom, kRemoteUser, 60);
@@ -184,10 +175,7 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(PlayoutDelay, OnEachOutput,
-                         testing::Values(Output{"WaveOut", "1", "0"}, Output{"CoreAudio", "1", "1"},
-                                         Output{"OwnPlayout", "0", "0"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(PlayoutDelay, OnEachOutput, eachVoiceOutput(), nameOf);
 
 TEST_P(OnEachOutput, ComesBackAfterTheSoundServerStartedAgainThreeTimes)
 {
